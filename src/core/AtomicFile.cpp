@@ -1,0 +1,145 @@
+#include "AtomicFile.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace dm {
+
+#ifndef _WIN32
+namespace {
+
+std::string osError(const char* what)
+{
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+bool writeAll(int fd, const uint8_t* p, std::size_t n)
+{
+    while (n > 0) {
+        const ssize_t w = ::write(fd, p, n);
+        if (w < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        p += w;
+        n -= static_cast<std::size_t>(w);
+    }
+    return true;
+}
+
+} // namespace
+
+std::string writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> data,
+                                FileWriteOptions options)
+{
+    namespace fs = std::filesystem;
+    const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
+    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    std::vector<char> name(tmpl.begin(), tmpl.end());
+    name.push_back('\0');
+
+    // mkstemp creates the file 0600; widen it only when asked to.
+    const int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0)
+        return osError("cannot create a temporary file");
+    const std::string tmp(name.data());
+
+    auto fail = [&](const char* what) {
+        std::string e = osError(what);
+        ::close(fd);
+        ::unlink(tmp.c_str());
+        return e;
+    };
+
+    if (!options.ownerOnly) {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        if (::fchmod(fd, 0666 & ~mask) != 0)
+            return fail("cannot set the file mode");
+    }
+    if (!writeAll(fd, data.data(), data.size()))
+        return fail("cannot write");
+    if (::fsync(fd) != 0)
+        return fail("cannot flush to disk");
+    if (::close(fd) != 0) {
+        std::string e = osError("cannot close");
+        ::unlink(tmp.c_str());
+        return e;
+    }
+    if (::rename(tmp.c_str(), target.c_str()) != 0) {
+        std::string e = osError("cannot replace the file");
+        ::unlink(tmp.c_str());
+        return e;
+    }
+    // Make the rename itself durable.
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        ::fsync(dfd);
+        ::close(dfd);
+    }
+    return {};
+}
+
+#else
+
+std::string writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> data,
+                                FileWriteOptions)
+{
+    namespace fs = std::filesystem;
+    fs::path tmp = target;
+    tmp += ".tmp";
+    {
+        std::ofstream f(tmp, std::ios::binary | std::ios::trunc);
+        if (!f)
+            return "cannot create a temporary file";
+        f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
+        f.flush();
+        if (!f) {
+            f.close();
+            fs::remove(tmp);
+            return "cannot write";
+        }
+    }
+    std::error_code ec;
+    fs::rename(tmp, target, ec);
+    if (ec) {
+        fs::remove(tmp);
+        return "cannot replace the file: " + ec.message();
+    }
+    return {};
+}
+
+#endif
+
+std::vector<uint8_t> readFileBounded(const std::filesystem::path& path, std::size_t limit, std::string& error,
+                                     bool* truncated)
+{
+    error.clear();
+    if (truncated)
+        *truncated = false;
+    std::ifstream f(path, std::ios::binary);
+    if (!f) {
+        error = std::string("cannot open: ") + std::strerror(errno);
+        return {};
+    }
+    std::vector<uint8_t> data(limit);
+    f.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(limit));
+    if (f.bad()) {
+        error = "cannot read";
+        return {};
+    }
+    data.resize(static_cast<std::size_t>(f.gcount()));
+    if (truncated && data.size() == limit)
+        *truncated = f.peek() != std::ifstream::traits_type::eof();
+    return data;
+}
+
+} // namespace dm

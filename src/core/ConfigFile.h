@@ -1,0 +1,94 @@
+// Configuration files (*.rpn): a 5-byte magic, the board ID of the panel last
+// identified, the scrambled database and the scrambled screen image.
+//
+//   offset 0      5 bytes  "Drava" (only the first three letters are checked)
+//   offset 5     16 bytes  board ID
+//   offset 21 40440 bytes  configuration database, scrambled
+//   offset 40461 5520 bytes screen image, scrambled
+#pragma once
+
+#include "Configinout.h"
+#include "VmpcCrypt.h"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dm {
+
+inline constexpr std::size_t kRpnMagicSize = 5;
+inline constexpr std::size_t kRpnBoardIdOffset = 5;
+inline constexpr std::size_t kRpnDatabaseOffset = 21;
+inline constexpr std::size_t kRpnScreenOffset = kRpnDatabaseOffset + kConfigDatabaseSize;
+inline constexpr std::size_t kRpnFileSize = kRpnScreenOffset + kScreenImageSize; // 45981
+// What the save message reports: the magic plus the database.
+inline constexpr std::size_t kRpnReportedSize = kRpnMagicSize + kConfigDatabaseSize; // 40445
+
+// The file scrambler's key and IV. Files open only in builds (or with
+// settings) that use the same values.
+struct FileCrypto {
+    VmpcKey key;
+    VmpcIv iv;
+    static FileCrypto builtin();
+};
+
+// The built-in key as its 17-character text (the key is the first 16).
+std::string_view builtinFileKeyText();
+
+enum class RpnStatus {
+    Ok,
+    Upgraded,       // loaded, after converting an old format
+    NotConfigFile,  // magic wrong
+    ShortFile,      // fewer than 45981 bytes
+    SizeOutOfRange, // total-size field above 42000: dropped without a message
+    CrcMismatch,
+    NewerFormat,    // format version above ours
+    UnpackFailed,   // directory lacks a section
+    PackFailed,
+    IoError,
+};
+
+struct RpnResult {
+    RpnStatus status = RpnStatus::Ok;
+    // Message key of the text to show (empty: nothing to show).
+    std::string_view messageKey;
+    // Shown as a plain notice before any later outcome.
+    bool upgraded = false;
+    // Versions and board ID the window shows once the CRC passed (they are
+    // shown even when the format version is then refused).
+    std::optional<PanelVersions> versions;
+    BoardId boardId{};
+    std::string detail; // OS error text for I/O failures
+
+    bool ok() const { return status == RpnStatus::Ok || status == RpnStatus::Upgraded; }
+};
+
+const char* rpnStatusName(RpnStatus s);
+
+// The file's parts, unscrambled, without any check beyond the length.
+struct RpnContents {
+    std::array<uint8_t, kRpnMagicSize> magic{};
+    BoardId boardId{};
+    ConfigDatabase database;
+    ScreenImage screen{};
+};
+std::optional<RpnContents> parseRpn(std::span<const uint8_t> file, const FileCrypto& crypto);
+bool rpnMagicMatches(std::span<const uint8_t> file);
+
+// Checks and loads a file's bytes into `config`. Staged: the working records,
+// the screen image, the board ID and the versions change only when every check
+// passed; on success the database is cleared and reset. Editors are asked to
+// show the records on success.
+RpnResult LoadConfigurationBytes(Configinout& config, std::span<const uint8_t> file, const FileCrypto& crypto);
+RpnResult LoadConfigurationFile(Configinout& config, const std::filesystem::path& path, const FileCrypto& crypto);
+
+// The file image of the current database and screen (call after a pack).
+std::vector<uint8_t> BuildConfigurationFile(const Configinout& config, const FileCrypto& crypto);
+
+// Packs and writes the file atomically (mode 0600). The old file survives any
+// failure.
+RpnResult SaveConfigurationFile(Configinout& config, const std::filesystem::path& path, const FileCrypto& crypto);
+
+} // namespace dm

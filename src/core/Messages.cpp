@@ -1,0 +1,45 @@
+#include "Messages.h"
+
+#include <array>
+
+namespace dm {
+namespace {
+
+struct Entry {
+    std::string_view key;
+    std::string_view pl;
+    std::string_view en;
+};
+
+constexpr std::array<Entry, 13> kTexts{{
+    {"IDS_4", "Błąd", "Error"},
+    {"IDS_136", "Plik konfiguracji (*.rpn)|*.rpn", "Configuration file (*.rpn)|*.rpn"},
+    {"IDS_141", "Błąd odczytu pliku !", "File read error!"},
+    {"IDS_144", "Plik zapisany, Nazwa: ", "File saved, Name: "},
+    {"IDS_242", " bajtów", " bytes"},
+    {"IDS_292", "Błąd:Plik utworzony nowszą wersją programu DravalonManager!!!", "Error: Incorrect file version"},
+    {"IDS_538", "To nie jest plik z ustawieniami centrali!", "This is not a file with the control panel settings!"},
+    {"IDS_556", "Błąd konwersji do bazy", "Error converting to database"},
+    {"IDS_570", " rozmiar:", " size:"},
+    // The English table has no text of its own for the conversion notice.
+    {"IDS_576", "Wykonano konwersję pliku ustawień do nowej wersji. ", ""},
+    {"IDS_598", "Błąd zapisu konfiguracji do pliku. ", "Error writing configuration to file. "},
+    {"DM_FILE_CRC", "Błędna suma kontrolna pliku ustawień", "Configuration file checksum error"},
+    {"DM_PACK_FAILED", "Błąd konwersji struktur do bazy danych !", "Błąd konwersji struktur do bazy danych !"},
+}};
+
+} // namespace
+
+std::string_view builtinText(std::string_view key, Lang lang)
+{
+    for (const auto& e : kTexts) {
+        if (e.key != key)
+            continue;
+        if (lang == Lang::Polish || e.en.empty())
+            return e.pl;
+        return e.en;
+    }
+    return {};
+}
+
+} // namespace dm

@@ -1,0 +1,58 @@
+// Small builders for test images.
+#pragma once
+
+#include "core/ConfigFile.h"
+#include "core/Configinout.h"
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+namespace dm::test {
+
+// Fills every record with pseudo-random bytes (seeded, so failures repeat).
+inline void fillRecords(WorkingRecords& r, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+        for (auto& b : r[static_cast<Sec>(i)])
+            b = static_cast<uint8_t>(rng());
+    for (auto& b : r.keyfobs())
+        b = static_cast<uint8_t>(rng());
+    for (auto& b : r.ntpHost())
+        b = static_cast<uint8_t>(rng());
+}
+
+inline void fillScreen(ScreenImage& s, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    for (auto& b : s)
+        b = static_cast<uint8_t>(rng());
+}
+
+// A configuration with random records, screen and board ID, packed.
+inline Configinout packedConfig(unsigned seed)
+{
+    Configinout c;
+    fillRecords(c.records(), seed);
+    fillScreen(c.screen(), seed + 1);
+    const char id[] = "0123456789ABCDEF";
+    std::copy(id, id + 16, c.boardId().begin());
+    c.panelVersions() = {23, 10, 0};
+    c.resetDatabase();
+    c.PackConfiguration();
+    return c;
+}
+
+// The file image of a database as given (no pack, no CRC fix-up).
+inline std::vector<uint8_t> rpnOf(const ConfigDatabase& d, const ScreenImage& screen, const BoardId& id,
+                                  const FileCrypto& crypto = FileCrypto::builtin())
+{
+    Configinout c;
+    c.database() = d;
+    c.screen() = screen;
+    c.boardId() = id;
+    return BuildConfigurationFile(c, crypto);
+}
+
+} // namespace dm::test
