@@ -1,0 +1,42 @@
+// Shared pieces of the dravalon command-line tool.
+#pragma once
+
+#include "core/Messages.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <string>
+#include <string_view>
+
+namespace dm::cli {
+
+// Exit codes: 0 success, 1 the operation failed (invalid file, refused by the
+// panel, ...), 2 the command line was wrong.
+enum Exit { ExitOk = 0, ExitFailed = 1, ExitUsage = 2 };
+
+struct Context {
+    QString configPath;       // settings file; empty = default location
+    Lang lang = Lang::English;
+    QStringList args;         // the command's own arguments
+};
+
+// Text of a message key in the chosen language, with the key as a last resort.
+std::string text(const Context& ctx, std::string_view key);
+
+void printError(const std::string& message);
+
+// Splits the command's arguments into options it knows and positional ones.
+// Unknown options are a usage error (reported here).
+struct ParsedArgs {
+    QStringList positional;
+    QStringList flags;
+    bool ok = true;
+};
+ParsedArgs parseArgs(const QStringList& args, const QStringList& knownFlags);
+
+int cmdCheck(const Context& ctx);
+int cmdDump(const Context& ctx);
+int cmdResave(const Context& ctx);
+
+} // namespace dm::cli

@@ -1,0 +1,76 @@
+#include "Settings.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+namespace dm {
+
+QString Settings::defaultPath()
+{
+    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    if (!exeDir.isEmpty()) {
+        const QFileInfo dir(exeDir);
+        if (dir.isDir() && dir.isWritable())
+            return QDir(exeDir).filePath(QStringLiteral("config.ini"));
+    }
+    QString base = qEnvironmentVariable("XDG_CONFIG_HOME");
+    if (base.isEmpty())
+        base = QDir::home().filePath(QStringLiteral(".config"));
+    return QDir(base).filePath(QStringLiteral("DravalonManager/config.ini"));
+}
+
+Settings::Settings(const QString& path)
+    : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat))
+{
+}
+
+bool parseVmpcKey(const QString& text, VmpcKey& key)
+{
+    if (text.size() < 16)
+        return false;
+    for (int i = 0; i < 16; ++i) {
+        const QChar c = text.at(i);
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return false;
+        key[static_cast<std::size_t>(i)] = static_cast<uint8_t>(c.unicode());
+    }
+    return true;
+}
+
+bool parseVmpcIv(const QString& text, VmpcIv& iv)
+{
+    const QByteArray raw = QByteArray::fromHex(text.toLatin1());
+    if (text.size() != 16 || raw.size() != 8 || raw.toHex().compare(text.toLatin1().toLower()) != 0)
+        return false;
+    for (int i = 0; i < 8; ++i) {
+        if (raw[i] == 0)
+            return false;
+        iv[static_cast<std::size_t>(i)] = static_cast<uint8_t>(raw[i]);
+    }
+    return true;
+}
+
+QString vmpcIvText(const VmpcIv& iv)
+{
+    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(iv.data()), 8).toHex());
+}
+
+FileCrypto Settings::fileCrypto()
+{
+    FileCrypto c = FileCrypto::builtin();
+    const QString key = settings_->value(QStringLiteral("Crypto/FileKey")).toString();
+    if (!key.isEmpty() && !parseVmpcKey(key, c.key)) {
+        c.key = FileCrypto::builtin().key;
+        warnings_ << QStringLiteral("[Crypto] FileKey needs at least 16 printable ASCII characters; using the built-in key");
+    }
+    const QString iv = settings_->value(QStringLiteral("Crypto/FileIV")).toString();
+    if (!iv.isEmpty() && !parseVmpcIv(iv, c.iv)) {
+        c.iv = FileCrypto::builtin().iv;
+        warnings_ << QStringLiteral("[Crypto] FileIV must be 16 hex digits with no zero byte; using the built-in IV");
+    }
+    return c;
+}
+
+} // namespace dm

@@ -1,0 +1,43 @@
+// Program settings in "config.ini" (INI format). The file lies beside the
+// executables when that folder is writable, else in the user's configuration
+// folder ($XDG_CONFIG_HOME/DravalonManager/). See docs/settings.md.
+#pragma once
+
+#include "core/ConfigFile.h"
+
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace dm {
+
+class Settings {
+public:
+    // The default location described above.
+    static QString defaultPath();
+
+    explicit Settings(const QString& path = defaultPath());
+
+    QString path() const { return settings_->fileName(); }
+    QSettings& raw() { return *settings_; }
+
+    // [Crypto] FileKey / FileIV. A missing or malformed value gives the
+    // built-in one; the problem is added to warnings().
+    FileCrypto fileCrypto();
+
+    const QStringList& warnings() const { return warnings_; }
+
+private:
+    std::unique_ptr<QSettings> settings_;
+    QStringList warnings_;
+};
+
+// Parses 16 hex digits into 8 bytes, none of them zero.
+bool parseVmpcIv(const QString& text, VmpcIv& iv);
+// The first 16 characters of a text of at least 16 printable ASCII characters.
+bool parseVmpcKey(const QString& text, VmpcKey& key);
+QString vmpcIvText(const VmpcIv& iv);
+
+} // namespace dm

@@ -1,0 +1,168 @@
+// Runs the dravalon program as a script would and checks exit codes and output.
+#include "core/ByteOrder.h"
+#include "core/ConfigFile.h"
+#include "core/Fixtures.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace dm;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int exit = -1;
+    std::string out;
+    std::string err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("dm-cli-" + std::to_string(::getpid()) + "-"
+                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        // An empty settings file: the built-in key applies, and nothing of
+        // the developer's own settings leaks into the test.
+        std::ofstream(dir_ / "config.ini").put('\n');
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string p(const char* name) const { return (dir_ / name).string(); }
+
+    CliRun run(const std::string& args) const
+    {
+        const std::string errFile = p("stderr.txt");
+        const std::string cmd = std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args + " 2>'"
+                              + errFile + "'";
+        CliRun r;
+        FILE* f = ::popen(cmd.c_str(), "r");
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            r.out.append(buf, n);
+        const int status = ::pclose(f);
+        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream e(errFile);
+        r.err.assign(std::istreambuf_iterator<char>(e), {});
+        return r;
+    }
+
+    void save(const char* name)
+    {
+        auto c = test::packedConfig(42);
+        ASSERT_TRUE(SaveConfigurationFile(c, p(name), FileCrypto::builtin()).ok());
+    }
+
+    static std::vector<uint8_t> read(const std::string& path)
+    {
+        std::ifstream f(path, std::ios::binary);
+        return {std::istreambuf_iterator<char>(f), {}};
+    }
+
+    fs::path dir_;
+};
+
+} // namespace
+
+TEST_F(CliTest, HelpVersionAndUsageErrors)
+{
+    CliRun r = run("--help");
+    EXPECT_EQ(r.exit, 0);
+    for (const char* cmd : {"check", "dump", "resave"})
+        EXPECT_NE(r.out.find(cmd), std::string::npos) << cmd;
+    r = run("--version");
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_EQ(r.out.rfind("dravalon ", 0), 0u);
+    EXPECT_EQ(run("frobnicate").exit, 2);
+    EXPECT_EQ(run("check").exit, 2);
+    EXPECT_EQ(run("dump x.rpn --bogus").exit, 2);
+    EXPECT_EQ(run("--lang xx check a.rpn").exit, 2);
+}
+
+TEST_F(CliTest, CheckTellsValidFromDamaged)
+{
+    save("good.rpn");
+    CliRun r = run("check '" + p("good.rpn") + "'");
+    EXPECT_EQ(r.exit, 0) << r.err;
+
+    auto bytes = read(p("good.rpn"));
+    bytes[kRpnDatabaseOffset + 1000] ^= 1;
+    std::ofstream(p("bad.rpn"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 45981);
+    r = run("check '" + p("bad.rpn") + "'");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("checksum"), std::string::npos) << r.err;
+
+    std::ofstream(p("short.rpn"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 1000);
+    r = run("--lang pl check '" + p("short.rpn") + "'");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Błąd odczytu pliku !"), std::string::npos) << r.err;
+
+    std::ofstream(p("text.rpn")) << "hello world";
+    r = run("check '" + p("text.rpn") + "'");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("not a file with the control panel settings"), std::string::npos) << r.err;
+
+    EXPECT_EQ(run("check '" + p("missing.rpn") + "'").exit, 1);
+}
+
+TEST_F(CliTest, DumpJsonDescribesTheFile)
+{
+    save("good.rpn");
+    const CliRun r = run("dump --json '" + p("good.rpn") + "'");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(o["boardId"].toString(), "0123456789ABCDEF");
+    EXPECT_EQ(o["formatVersion"].toInt(), 26);
+    EXPECT_EQ(o["softwareVersion"].toString(), "2.3");
+    EXPECT_EQ(o["status"].toString(), "ok");
+    EXPECT_EQ(o["storedCrc"].toInt(), o["computedCrc"].toInt());
+    const QJsonArray s = o["sections"].toArray();
+    ASSERT_EQ(s.size(), 30);
+    EXPECT_EQ(s[29].toObject()["name"].toString(), "SHUTT");
+    EXPECT_EQ(s[29].toObject()["offset"].toInt(), 36316);
+    EXPECT_EQ(s[29].toObject()["size"].toInt(), 704);
+
+    const CliRun text = run("dump '" + p("good.rpn") + "'");
+    EXPECT_EQ(text.exit, 0);
+    EXPECT_NE(text.out.find("(match)"), std::string::npos);
+}
+
+TEST_F(CliTest, ResaveIsByteIdenticalAndRefusesBadInput)
+{
+    save("a.rpn");
+    CliRun r = run("resave '" + p("a.rpn") + "' '" + p("b.rpn") + "'");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(read(p("a.rpn")), read(p("b.rpn")));
+
+    std::ofstream(p("junk.rpn")) << "Dra";
+    r = run("resave '" + p("junk.rpn") + "' '" + p("c.rpn") + "'");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_FALSE(fs::exists(p("c.rpn")));
+}
+
+TEST_F(CliTest, FileKeyComesFromTheSettings)
+{
+    save("a.rpn");
+    std::ofstream(p("config.ini")) << "[Crypto]\nFileKey=ZZZZZZZZZZZZZZZZZ\n";
+    CliRun r = run("check '" + p("a.rpn") + "'");
+    EXPECT_EQ(r.exit, 1); // another key cannot read it
+    std::ofstream(p("config.ini")) << "[Crypto]\nFileIV=00112233\n";
+    r = run("check '" + p("a.rpn") + "'");
+    EXPECT_EQ(r.exit, 0); // a malformed IV falls back to the built-in one, with a warning
+    EXPECT_NE(r.err.find("FileIV"), std::string::npos);
+}
