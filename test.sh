@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the dev tree (every test) and the sanitizer
+# tree (core and link tests under ASan/UBSan, fuzz smoke runs), then runs all
+# tests of both trees in one ctest run.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/install-deps.sh
+dm_install_deps
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+cmake --preset dev
+cmake --build --preset dev -j "$jobs"
+cmake --preset asan
+cmake --build --preset asan -j "$jobs"
+
+# One ctest run over both trees, so there is one summary and one exit status.
+cat > build/CTestTestfile.cmake <<'CTEST'
+subdirs("dev")
+subdirs("asan")
+CTEST
+cd build
+exec ctest --output-on-failure -j "$jobs" "$@"
