@@ -122,7 +122,7 @@ RpnResult LoadConfigurationBytes(Configinout& config, std::span<const uint8_t> f
     config.boardId() = contents->boardId;
     config.panelVersions() = *r.versions;
     config.showAll();
-    config.resetDatabase();
+    config.ResetDatabase();
     r.status = r.upgraded ? RpnStatus::Upgraded : RpnStatus::Ok;
     return r;
 }

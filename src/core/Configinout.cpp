@@ -36,14 +36,14 @@ void ConfigDatabase::reset(uint8_t softVersion, uint8_t hardVersion)
 {
     bytes_[db::EntryCount] = 0;
     for (const auto& s : kSections)
-        registerSection(s.name, s.size);
+        RegisterSection(s.name, s.size);
     putU32(bytes_, db::TotalSize, kConfigDatabaseSize);
     bytes_[db::FormatVersion] = db::CurrentFormat;
     bytes_[db::SoftVersion] = softVersion;
     bytes_[db::HardVersion] = hardVersion;
 }
 
-bool ConfigDatabase::registerSection(std::string_view name, uint16_t size)
+bool ConfigDatabase::RegisterSection(std::string_view name, uint16_t size)
 {
     const std::size_t count = bytes_[db::EntryCount];
     if (count >= db::MaxSections || name.size() >= db::DirNameSize)
@@ -102,7 +102,7 @@ std::optional<ConfigDatabase::Range> ConfigDatabase::sectionRange(int index) con
     return Range{db::DataArea + offset, size};
 }
 
-bool ConfigDatabase::putSection(std::string_view name, std::span<const uint8_t> source)
+bool ConfigDatabase::PutSection(std::string_view name, std::span<const uint8_t> source)
 {
     const int i = find(name);
     if (i < 0)
@@ -116,7 +116,7 @@ bool ConfigDatabase::putSection(std::string_view name, std::span<const uint8_t> 
     return true;
 }
 
-bool ConfigDatabase::getSection(std::string_view name, std::span<uint8_t> target) const
+bool ConfigDatabase::GetSection(std::string_view name, std::span<uint8_t> target) const
 {
     const int i = find(name);
     if (i < 0)
@@ -167,7 +167,7 @@ bool UpgradeDatabase(ConfigDatabase& database)
     b[db::EntryCount] = 0;
     b[db::FormatVersion] = db::CurrentFormat;
     for (const auto& s : kSections)
-        database.registerSection(s.name, s.size);
+        database.RegisterSection(s.name, s.size);
 
     const auto& ob = old.bytes();
     for (std::size_t k = 0; k < db::MaxSections; ++k) {
@@ -225,7 +225,7 @@ bool UnpackInto(const ConfigDatabase& database, WorkingRecords& records)
 {
     bool all = true;
     for (Sec s : kUnpackOrder) {
-        if (!database.getSection(sectionDef(s).name, records[s])) {
+        if (!database.GetSection(sectionDef(s).name, records[s])) {
             all = false;
             break;
         }
@@ -235,14 +235,14 @@ bool UnpackInto(const ConfigDatabase& database, WorkingRecords& records)
     std::memcpy(records.ntpHost().data(), &napisRec[napis::NtpHost], napis::NtpHostSize);
     // DPG1 has no editor; we keep its bytes so a file round trip preserves
     // them. A database without it simply leaves the record zero.
-    if (all && !database.getSection(sectionDef(Sec::DPG1).name, records[Sec::DPG1]))
+    if (all && !database.GetSection(sectionDef(Sec::DPG1).name, records[Sec::DPG1]))
         std::ranges::fill(records[Sec::DPG1], uint8_t{0});
     return all;
 }
 
 // ---------------------------------------------------------------- Configinout
 
-void Configinout::resetDatabase()
+void Configinout::ResetDatabase()
 {
     database_.clear();
     database_.reset(versions_.soft, versions_.hard);
@@ -258,7 +258,7 @@ std::size_t Configinout::PackConfiguration()
     b[db::EntryCount] = 0;
     b[db::FormatVersion] = db::CurrentFormat;
     for (const auto& s : kSections)
-        database_.registerSection(s.name, s.size);
+        database_.RegisterSection(s.name, s.size);
     // The size field is written on every pack: a database that was never reset
     // would otherwise get a CRC over nothing.
     putU32(b, db::TotalSize, kConfigDatabaseSize);
@@ -268,9 +268,9 @@ std::size_t Configinout::PackConfiguration()
     std::memcpy(&napisRec[napis::NtpHost], records_.ntpHost().data(), napis::NtpHostSize);
 
     for (Sec s : kPackOrder)
-        if (!database_.putSection(sectionDef(s).name, records_[s]))
+        if (!database_.PutSection(sectionDef(s).name, records_[s]))
             return 0;
-    if (!database_.putSection(sectionDef(Sec::DPG1).name, records_[Sec::DPG1]))
+    if (!database_.PutSection(sectionDef(Sec::DPG1).name, records_[Sec::DPG1]))
         return 0;
 
     database_.writeCrc();

@@ -98,9 +98,9 @@ public:
     // Entry count 0, the 30 sections registered, total size, format version
     // and the panel versions written. Callers clear the database first.
     void reset(uint8_t softVersion, uint8_t hardVersion);
-    bool registerSection(std::string_view name, uint16_t size);
-    bool putSection(std::string_view name, std::span<const uint8_t> source);
-    bool getSection(std::string_view name, std::span<uint8_t> target) const;
+    bool RegisterSection(std::string_view name, uint16_t size);
+    bool PutSection(std::string_view name, std::span<const uint8_t> source);
+    bool GetSection(std::string_view name, std::span<uint8_t> target) const;
 
     uint32_t totalSize() const;
     uint8_t formatVersion() const { return bytes_[db::FormatVersion]; }
@@ -215,8 +215,8 @@ public:
     void setEditors(ConfigEditors* editors) { editors_ = editors; }
     ConfigEditors* editors() const { return editors_; }
 
-    // ResetDatabase: clear and lay out an empty directory with the panel versions.
-    void resetDatabase();
+    // Clears the database and lays out an empty directory with the panel versions.
+    void ResetDatabase();
 
     // Builds the database from the editors and records. Returns 40440, or 0
     // when a section could not be put ("Błąd konwersji struktur do bazy danych !").

@@ -40,7 +40,7 @@ TEST(ConfigDatabase, ResetLaysOutTheDirectory)
     EXPECT_EQ(d.hardVersion(), 10);
     // Used up to data offset 37028.
     EXPECT_EQ(d.entry(29).offset + d.entry(29).size + db::SectionGap, 37028u);
-    EXPECT_FALSE(d.registerSection("EXTRA", 1)); // directory full
+    EXPECT_FALSE(d.RegisterSection("EXTRA", 1)); // directory full
     EXPECT_EQ(d.bytes()[db::EntryCount], 30);
 }
 
@@ -120,7 +120,7 @@ TEST(Configinout, EditorsStoreOnPackAndShowOnRequest)
     c.PackConfiguration();
     EXPECT_EQ(ed.stored, 1);
     std::array<uint8_t, 120> opt{};
-    ASSERT_TRUE(c.database().getSection("OPT", opt));
+    ASSERT_TRUE(c.database().GetSection("OPT", opt));
     EXPECT_EQ(opt[0], 'X');
     c.showAll();
     EXPECT_EQ(ed.shown, 1);
@@ -167,7 +167,7 @@ TEST(Configinout, DamagedDirectoryNeverReachesOutOfBounds)
         WorkingRecords r;
         EXPECT_FALSE(UnpackInto(d, r));
         std::vector<uint8_t> rec(3904);
-        d.putSection("INPUT", rec); // must not write outside the image either
+        d.PutSection("INPUT", rec); // must not write outside the image either
     }
 }
 

@@ -39,7 +39,7 @@ inline Configinout packedConfig(unsigned seed)
     const char id[] = "0123456789ABCDEF";
     std::copy(id, id + 16, c.boardId().begin());
     c.panelVersions() = {23, 10, 0};
-    c.resetDatabase();
+    c.ResetDatabase();
     c.PackConfiguration();
     return c;
 }
