@@ -42,7 +42,11 @@ std::string writeFileAtomically(const std::filesystem::path& target, std::span<c
 {
     namespace fs = std::filesystem;
     const fs::path dir = target.has_parent_path() ? target.parent_path() : fs::path(".");
-    std::string tmpl = (dir / ("." + target.filename().string() + ".XXXXXX")).string();
+    // Hidden, beside the target, so the rename stays on one file system.
+    std::string base = ".";
+    base += target.filename().string();
+    base += ".XXXXXX";
+    const std::string tmpl = (dir / base).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
 
