@@ -85,6 +85,20 @@ void BM_LzCompress(benchmark::State& state)
 }
 BENCHMARK(BM_LzCompress);
 
+// Worst case: nothing to find, every byte a literal.
+void BM_LzCompressRandom(benchmark::State& state)
+{
+    std::vector<uint8_t> img(dm::kConfigDatabaseSize);
+    std::mt19937 rng(5);
+    for (auto& b : img)
+        b = static_cast<uint8_t>(rng());
+    std::vector<uint8_t> out(img.size() + img.size() / 8 + 32);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(dm::LzCompress(img, out));
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * img.size()));
+}
+BENCHMARK(BM_LzCompressRandom);
+
 void BM_LzDecompress(benchmark::State& state)
 {
     const auto img = image();
