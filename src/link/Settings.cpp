@@ -1,5 +1,7 @@
 #include "Settings.h"
 
+#include "core/Xmodem.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
@@ -71,6 +73,21 @@ FileCrypto Settings::fileCrypto()
         warnings_ << QStringLiteral("[Crypto] FileIV must be 16 hex digits with no zero byte; using the built-in IV");
     }
     return c;
+}
+
+} // namespace dm
+
+namespace dm {
+
+VmpcIv Settings::linkIv()
+{
+    VmpcIv iv = builtinLinkIv();
+    const QString text = settings_->value(QStringLiteral("Crypto/LinkIV")).toString();
+    if (!text.isEmpty() && !parseVmpcIv(text, iv)) {
+        iv = builtinLinkIv();
+        warnings_ << QStringLiteral("[Crypto] LinkIV must be 16 hex digits with no zero byte; using the built-in IV");
+    }
+    return iv;
 }
 
 } // namespace dm

@@ -26,6 +26,9 @@ public:
     // [Crypto] FileKey / FileIV. A missing or malformed value gives the
     // built-in one; the problem is added to warnings().
     FileCrypto fileCrypto();
+    // [Crypto] LinkIV: the IV of the network link's scrambler. The panel's
+    // firmware uses the same value; changing it breaks every network link.
+    VmpcIv linkIv();
 
     const QStringList& warnings() const { return warnings_; }
 

@@ -1,0 +1,270 @@
+#include "comm.h"
+
+#include <QElapsedTimer>
+#include <QSerialPort>
+
+#include <algorithm>
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
+namespace dm {
+
+namespace {
+
+int lastOsError()
+{
+    return errno;
+}
+
+// Longest single sleep while waiting for a byte: the abort flag is seen at
+// least this often, and an idle wait costs a handful of wake-ups a second.
+constexpr int kAbortSliceMs = 25;
+
+// Read time-outs of a read of n bytes: interval between bytes and a total.
+constexpr int kReadIntervalMs = 250;
+constexpr int kReadTotalPerByteMs = 100;
+constexpr int kReadTotalConstantMs = 15;
+constexpr int kWriteTotalPerByteMs = 2;
+constexpr int kWriteTotalConstantMs = 250;
+
+} // namespace
+
+ECommError::ECommError(int kind, int osError, const QString& detail)
+    : std::runtime_error(QStringLiteral("serial port error %1 (OS error %2)%3")
+                             .arg(kind)
+                             .arg(osError)
+                             .arg(detail.isEmpty() ? QString() : QStringLiteral(": ") + detail)
+                             .toStdString())
+    , kind_(kind)
+    , osError_(osError)
+{
+}
+
+TCommPort::TCommPort()
+    : port_(std::make_unique<QSerialPort>())
+#ifdef Q_OS_WIN
+    , name_(QStringLiteral("COM2"))
+#else
+    , name_(QStringLiteral("ttyACM0"))
+#endif
+{
+}
+
+TCommPort::~TCommPort()
+{
+    try {
+        close();
+    } catch (const ECommError&) {
+        // Nothing sensible to do while being destroyed.
+    }
+}
+
+void TCommPort::fail(int kind) const
+{
+    throw ECommError(kind, lastOsError(), port_->errorString());
+}
+
+void TCommPort::verifyOpen() const
+{
+    if (!open_)
+        throw ECommError(ECommError::NotOpen, 0);
+}
+
+void TCommPort::setPortName(const QString& name)
+{
+    if (open_)
+        throw ECommError(ECommError::NameWhileOpen, 0);
+    name_ = name;
+}
+
+void TCommPort::setBaudRate(int rate)
+{
+    const int previous = baud_;
+    baud_ = rate;
+    if (open_ && !port_->setBaudRate(rate)) {
+        baud_ = previous;
+        fail(ECommError::SetBaudRate);
+    }
+}
+
+void TCommPort::open()
+{
+    if (open_)
+        return;
+    port_->setPortName(name_);
+    if (!port_->open(QIODevice::ReadWrite))
+        fail(ECommError::OpenFailed);
+
+#ifdef Q_OS_UNIX
+    // QSerialPort sets TIOCEXCL; an advisory lock also keeps out tools that
+    // honour it (and a second copy of this program running as root).
+    lockFd_ = ::dup(static_cast<int>(port_->handle()));
+    if (lockFd_ < 0 || ::flock(lockFd_, LOCK_EX | LOCK_NB) != 0) {
+        const int err = lastOsError();
+        if (lockFd_ >= 0)
+            ::close(lockFd_);
+        lockFd_ = -1;
+        port_->close();
+        throw ECommError(ECommError::OpenFailed, err, QStringLiteral("port in use"));
+    }
+#endif
+
+    const bool ok = port_->setBaudRate(baud_) && port_->setDataBits(QSerialPort::Data8)
+                 && port_->setParity(QSerialPort::NoParity) && port_->setStopBits(QSerialPort::OneStop)
+                 && port_->setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        const int err = lastOsError();
+        close();
+        throw ECommError(ECommError::SetSettingsFailed, err, port_->errorString());
+    }
+    open_ = true;
+}
+
+void TCommPort::close()
+{
+    if (!open_ && !port_->isOpen())
+        return;
+    open_ = false;
+#ifdef Q_OS_UNIX
+    if (lockFd_ >= 0) {
+        ::flock(lockFd_, LOCK_UN);
+        ::close(lockFd_);
+        lockFd_ = -1;
+    }
+#endif
+    port_->close();
+    if (port_->error() != QSerialPort::NoError && port_->error() != QSerialPort::NotOpenError)
+        port_->clearError();
+}
+
+bool TCommPort::waitForInput(int ms)
+{
+    verifyOpen();
+    if (port_->bytesAvailable() > 0)
+        return true;
+    if (port_->waitForReadyRead(ms))
+        return true;
+    // A time-out is not an error; anything else is.
+    const auto e = port_->error();
+    if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
+        fail(ECommError::ReadFailed);
+    port_->clearError();
+    return port_->bytesAvailable() > 0;
+}
+
+int TCommPort::readBytes(uint8_t* buffer, int n)
+{
+    verifyOpen();
+    int got = 0;
+    QElapsedTimer total;
+    total.start();
+    const int totalLimit = kReadTotalPerByteMs * n + kReadTotalConstantMs;
+    while (got < n) {
+        const int left = totalLimit - static_cast<int>(total.elapsed());
+        if (left <= 0)
+            break;
+        if (port_->bytesAvailable() == 0 && !waitForInput(std::min(left, kReadIntervalMs)))
+            break;
+        const qint64 r = port_->read(reinterpret_cast<char*>(buffer + got), n - got);
+        if (r < 0)
+            fail(ECommError::ReadFailed);
+        got += static_cast<int>(r);
+    }
+    if (got < n)
+        buffer[got] = 0;
+    return got;
+}
+
+uint8_t TCommPort::readByte()
+{
+    verifyOpen();
+    char c = 0;
+    if (port_->read(&c, 1) != 1)
+        fail(ECommError::ReadFailed);
+    return static_cast<uint8_t>(c);
+}
+
+void TCommPort::writeByte(uint8_t b)
+{
+    writeBytes({&b, 1});
+}
+
+void TCommPort::writeBytes(std::span<const uint8_t> bytes)
+{
+    verifyOpen();
+    if (bytes.empty())
+        return;
+    const qint64 w = port_->write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    if (w != static_cast<qint64>(bytes.size()))
+        fail(ECommError::WriteFailed);
+    // Hand the bytes to the driver now: the other side answers them.
+    const int limit = kWriteTotalPerByteMs * static_cast<int>(bytes.size()) + kWriteTotalConstantMs;
+    while (port_->bytesToWrite() > 0) {
+        if (!port_->waitForBytesWritten(limit))
+            fail(ECommError::WriteFailed);
+    }
+}
+
+int TCommPort::bytesWaiting()
+{
+    verifyOpen();
+    // Pull in what the driver holds without blocking.
+    if (port_->bytesAvailable() == 0 && !port_->waitForReadyRead(0)) {
+        const auto e = port_->error();
+        if (e != QSerialPort::NoError && e != QSerialPort::TimeoutError)
+            fail(ECommError::StatusFailed);
+        port_->clearError();
+    }
+    return static_cast<int>(port_->bytesAvailable());
+}
+
+void TCommPort::flush()
+{
+    verifyOpen();
+    while (port_->bytesToWrite() > 0) {
+        if (!port_->waitForBytesWritten(kWriteTotalConstantMs))
+            fail(ECommError::FlushFailed);
+    }
+}
+
+void TCommPort::discard(int n)
+{
+    verifyOpen();
+    if (n <= 0)
+        return;
+    const QByteArray dropped = port_->read(n);
+    if (dropped.size() < 0)
+        fail(ECommError::ReadFailed);
+}
+
+void TCommPort::purgeInput(const std::atomic<bool>* linkAbort, const std::atomic<bool>* portReady)
+{
+    if ((linkAbort && *linkAbort) || (portReady && !*portReady))
+        return;
+    flush();
+    discard(bytesWaiting());
+    // Also what the driver still holds but QSerialPort has not pulled in.
+    port_->clear(QSerialPort::Input);
+}
+
+int TCommPort::readByteTimeout(int ms, const std::atomic<bool>* linkAbort, const std::atomic<bool>* portReady)
+{
+    QElapsedTimer timer;
+    timer.start();
+    for (;;) {
+        if ((portReady && !*portReady) || (linkAbort && *linkAbort))
+            return -1;
+        if (bytesWaiting() > 0)
+            return readByte();
+        const int left = ms - static_cast<int>(timer.elapsed());
+        if (left <= 0)
+            return -1;
+        waitForInput(std::min(left, kAbortSliceMs));
+    }
+}
+
+} // namespace dm
