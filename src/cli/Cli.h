@@ -38,5 +38,7 @@ ParsedArgs parseArgs(const QStringList& args, const QStringList& knownFlags);
 int cmdCheck(const Context& ctx);
 int cmdDump(const Context& ctx);
 int cmdResave(const Context& ctx);
+int cmdXmodemSend(const Context& ctx);
+int cmdXmodemRecv(const Context& ctx);
 
 } // namespace dm::cli

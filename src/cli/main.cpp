@@ -46,12 +46,16 @@ struct Command {
     const char* synopsis;
     const char* summary;
     int (*run)(const Context&);
+    bool hidden = false; // service tools, left out of the main help
 };
 
 const Command kCommands[] = {
     {"check", "check FILE.rpn", "verify a configuration file (exit 0 valid, 1 invalid)", cmdCheck},
     {"dump", "dump FILE.rpn [--json]", "show the file's header, versions, board ID, sections and CRC", cmdDump},
     {"resave", "resave IN.rpn OUT.rpn", "load a configuration file and save it again", cmdResave},
+    {"xmodem-send", "xmodem-send FILE --port DEV", "send a file as one XMODEM transfer", cmdXmodemSend, true},
+    {"xmodem-recv", "xmodem-recv FILE --port DEV [--capacity N]", "receive one XMODEM transfer into a file",
+     cmdXmodemRecv, true},
 };
 
 void printHelp()
@@ -62,7 +66,8 @@ void printHelp()
                  "\n"
                  "Commands:\n";
     for (const auto& c : kCommands)
-        std::printf("  %-28s %s\n", c.synopsis, c.summary);
+        if (!c.hidden)
+            std::printf("  %-28s %s\n", c.synopsis, c.summary);
     std::cout << "\n"
                  "Global options:\n"
                  "  --config FILE                settings file to use instead of config.ini\n"
