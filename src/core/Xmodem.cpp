@@ -17,6 +17,8 @@ constexpr int kSyncTries = 16;
 constexpr int kBlockSendings = 4;
 constexpr int kEotSendings = 10;
 constexpr int kEotQuietWaits = 3;
+// Quiet that must follow an EOT on a serial line before we take it.
+constexpr int kEotQuietMs = 20;
 constexpr int kHeaderWaits = 16;
 constexpr int kFastReadyTries = 4;
 constexpr int kFastMissLimit = 9;
@@ -246,6 +248,7 @@ int Xmodem::XmodemReceive(std::span<uint8_t> buffer)
     uint8_t expected = 1;
     std::size_t stored = 0;
     bool requestPending = true; // 'C': we only ever ask for CRC mode
+    bool nakOutstanding = false; // the last answer was a NAK: a block is owed
     int allowance = 4;
     uint8_t block[1024 + 4];
 
@@ -265,10 +268,25 @@ int Xmodem::XmodemReceive(std::span<uint8_t> buffer)
             } else if (c == xm::SHORT) {
                 size = 64;
             } else if (c == xm::EOT) {
-                progress = 100;
-                PurgeInput();
-                SendByte(xm::ACK);
-                return static_cast<int>(stored);
+                // A sender ends only after its last block was acknowledged,
+                // and then waits quietly for our answer. An EOT while a block
+                // is still owed, or one followed at once by more bytes, is a
+                // damaged header: taking it would end the transfer short.
+                const bool quiet = networkTransfer() || ReadByte(kEotQuietMs) < 0;
+                if (linkAbort)
+                    return xr::Aborted;
+                if (!nakOutstanding && quiet) {
+                    progress = 100;
+                    PurgeInput();
+                    SendByte(xm::ACK);
+                    return static_cast<int>(stored);
+                }
+                if (!requestPending) {
+                    PurgeInput();
+                    SendByte(xm::NAK);
+                    nakOutstanding = true;
+                    i = -1; // a fresh count of waits
+                }
             } else if (c == xm::CAN) {
                 const bool two = secondCan();
                 if (linkAbort)
@@ -310,8 +328,10 @@ int Xmodem::XmodemReceive(std::span<uint8_t> buffer)
             // 5. Ask for it again.
             PurgeInput();
             SendByte(xm::NAK);
+            nakOutstanding = true;
             continue;
         }
+        nakOutstanding = false;
         if (number == expected) {
             const std::size_t room = capacity > stored ? capacity - stored : 0;
             const std::size_t n = std::min(size, room);

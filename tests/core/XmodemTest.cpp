@@ -1,5 +1,6 @@
 #include "core/Configinout.h"
 #include "core/Crc16.h"
+#include "core/FaultyChannel.h"
 #include "core/MemoryChannel.h"
 #include "core/VmpcCrypt.h"
 #include "core/Xmodem.h"
@@ -484,4 +485,59 @@ TEST(Xmodem, BrokenChannel)
     std::vector<uint8_t> buf(64);
     EXPECT_EQ(k.xm.XmodemReceive(buf), xr::Aborted);
     EXPECT_TRUE(k.xm.linkAbort);
+}
+
+TEST(Xmodem, FaultInjectionNeverYieldsAWrongPayload)
+{
+    // Dropped, corrupted and held-back bytes in both directions: every
+    // transfer either delivers exactly the payload or fails with a negative
+    // result, and none hangs.
+    int delivered = 0, failed = 0;
+    uint64_t faults = 0;
+    for (uint32_t seed = 1; seed <= 60; ++seed) {
+        SCOPED_TRACE(seed);
+        auto [a, b] = makeMemoryChannelPair();
+        a->setTimeScale(kFast);
+        b->setTimeScale(kFast);
+        FaultPlan plan;
+        plan.seed = seed;
+        plan.dropPpm = 150;
+        plan.corruptPpm = 150;
+        plan.delayPpm = 150;
+        plan.delayMs = 300;
+        FaultyChannel senderLine(*a, plan);
+        plan.seed = seed + 1000;
+        plan.dropPpm = plan.corruptPpm = plan.delayPpm = 20000; // answers are few bytes
+        FaultyChannel receiverLine(*b, plan);
+        const auto scaled = [](int ms) { std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(ms * 1000 * kFast))); };
+        senderLine.setSleep(scaled);
+        receiverLine.setSleep(scaled);
+        Xmodem sender(senderLine), receiver(receiverLine);
+
+        const std::size_t n = 1 + seed * 97 % 4000;
+        const auto payload = randomBytes(n, seed);
+        std::vector<uint8_t> buf(n);
+        int got = 0;
+        const auto start = std::chrono::steady_clock::now();
+        std::thread t([&] { got = receiver.XmodemReceive(buf); });
+        sender.XmodemSend(payload);
+        a->close(); // a sender that gave up leaves the line
+        t.join();
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+
+        if (got >= 0) {
+            EXPECT_EQ(got, static_cast<int>(n));
+            EXPECT_EQ(buf, payload);
+            ++delivered;
+        } else {
+            ++failed;
+        }
+        faults += senderLine.counts().dropped + senderLine.counts().corrupted + senderLine.counts().delayed
+                + receiverLine.counts().dropped + receiverLine.counts().corrupted + receiverLine.counts().delayed;
+    }
+    // The plan must really have hurt, and the protocol must have coped often.
+    EXPECT_GT(faults, 60u);
+    EXPECT_GT(delivered, 20);
+    std::printf("fault injection: %d delivered, %d failed, %llu faults\n", delivered, failed,
+                static_cast<unsigned long long>(faults));
 }
