@@ -110,6 +110,15 @@ bool Xmodem::secondCan()
     return ReadByte(200) == xm::CAN;
 }
 
+bool Xmodem::receiverCancelled()
+{
+    if (!secondCan())
+        return false;
+    SendByte(xm::ACK);
+    PurgeInput();
+    return true;
+}
+
 void Xmodem::cancel(bool senderSide)
 {
     static constexpr uint8_t cans[3] = {xm::CAN, xm::CAN, xm::CAN};
@@ -141,15 +150,8 @@ int Xmodem::XmodemSend(std::span<const uint8_t> data)
             synced = true;
         } else if (c == xm::NAK) {
             synced = true;
-        } else if (c == xm::CAN) {
-            const bool two = secondCan();
-            if (linkAbort)
-                return xr::Aborted;
-            if (two) {
-                SendByte(xm::ACK);
-                PurgeInput();
-                return xr::Aborted;
-            }
+        } else if (c == xm::CAN && (receiverCancelled() || linkAbort)) {
+            return xr::Aborted;
         }
     }
     if (!synced) {
@@ -197,18 +199,10 @@ int Xmodem::XmodemSend(std::span<const uint8_t> data)
             const int c = ReadByte(200);
             if (linkAbort)
                 return xr::Aborted;
-            if (c == xm::ACK) {
+            if (c == xm::ACK)
                 acked = true;
-            } else if (c == xm::CAN) {
-                const bool two = secondCan();
-                if (linkAbort)
-                    return xr::Aborted;
-                if (two) {
-                    SendByte(xm::ACK);
-                    PurgeInput();
-                    return xr::Aborted;
-                }
-            }
+            else if (c == xm::CAN && (receiverCancelled() || linkAbort))
+                return xr::Aborted;
         }
         if (!acked) {
             cancel(true);

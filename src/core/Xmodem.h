@@ -102,6 +102,8 @@ private:
     void setProgress(std::size_t count, std::size_t total);
     // Two CANs in a row: the first was just read; reads the second.
     bool secondCan();
+    // The sender saw a CAN: a second one cancels (acknowledged, input purged).
+    bool receiverCancelled();
     void cancel(bool senderSide);
 
     ByteChannel* channel_;

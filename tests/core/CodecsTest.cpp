@@ -11,6 +11,7 @@
 #include <vector>
 
 using namespace dm;
+using dm::test::randomBytes;
 
 namespace {
 
@@ -19,14 +20,6 @@ std::vector<uint8_t> bytesOf(std::string_view s)
     return {s.begin(), s.end()};
 }
 
-std::vector<uint8_t> randomBytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> v(n);
-    for (auto& b : v)
-        b = static_cast<uint8_t>(rng());
-    return v;
-}
 
 std::string hex(std::span<const uint8_t> b)
 {

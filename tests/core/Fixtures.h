@@ -10,6 +10,15 @@
 
 namespace dm::test {
 
+inline std::vector<uint8_t> randomBytes(std::size_t n, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::vector<uint8_t> v(n);
+    for (auto& b : v)
+        b = static_cast<uint8_t>(rng());
+    return v;
+}
+
 // Fills every record with pseudo-random bytes (seeded, so failures repeat).
 inline void fillRecords(WorkingRecords& r, unsigned seed)
 {

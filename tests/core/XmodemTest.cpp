@@ -5,6 +5,8 @@
 #include "core/VmpcCrypt.h"
 #include "core/Xmodem.h"
 
+#include "Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,19 +15,15 @@
 #include <vector>
 
 using namespace dm;
+using dm::test::randomBytes;
 
 namespace {
 
-constexpr double kFast = 0.02; // waits of 400 ms become 8 ms
+// Waits of 400 ms become 8 ms in the tests that run into time-outs; the
+// others keep real time, so a busy machine cannot turn a late answer into a
+// retry.
+constexpr double kFast = 0.02;
 
-std::vector<uint8_t> randomBytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> v(n);
-    for (auto& b : v)
-        b = static_cast<uint8_t>(rng());
-    return v;
-}
 
 // Both ends of a cable; `ours` drives the code under test, the peer end is
 // worked by a test thread with raw channel calls.
@@ -34,17 +32,17 @@ struct Cable {
     Xmodem xm;
     std::thread thread;
 
-    Cable()
-        : Cable(makeMemoryChannelPair())
+    explicit Cable(double timeScale = 1.0)
+        : Cable(makeMemoryChannelPair(), timeScale)
     {
     }
-    explicit Cable(std::pair<std::unique_ptr<MemoryChannel>, std::unique_ptr<MemoryChannel>> p)
+    Cable(std::pair<std::unique_ptr<MemoryChannel>, std::unique_ptr<MemoryChannel>> p, double timeScale)
         : ours(std::move(p.first))
         , peer(std::move(p.second))
         , xm(*ours)
     {
-        ours->setTimeScale(kFast);
-        peer->setTimeScale(kFast);
+        ours->setTimeScale(timeScale);
+        peer->setTimeScale(timeScale);
         xm.setSleep([](int) {});
     }
     ~Cable()
@@ -205,7 +203,7 @@ TEST(XmodemSend, CancelAndSilence)
         EXPECT_EQ(k.xm.XmodemSend(std::vector<uint8_t>(10, 1)), xr::Aborted);
     }
     { // Nobody asks: -2 after 16 waits, then three CANs.
-        Cable k;
+        Cable k(kFast);
         EXPECT_EQ(k.xm.XmodemSend(std::vector<uint8_t>(10, 1)), xr::NoStart);
         std::vector<int> tail;
         for (int c; (c = k.peer->readByte(10)) >= 0;)
@@ -213,7 +211,7 @@ TEST(XmodemSend, CancelAndSilence)
         EXPECT_EQ(tail, (std::vector<int>{xm::CAN, xm::CAN, xm::CAN}));
     }
     { // Blocks never acknowledged: four sendings, then -4.
-        Cable k;
+        Cable k(kFast);
         int blocksSeen = 0;
         k.runPeer([&](MemoryChannel& p) {
             put(p, {'C'});
@@ -296,7 +294,7 @@ TEST(XmodemReceive, BlockRules)
         EXPECT_EQ(answer, xm::ACK);
     }
     { // Silence: 16 requests, then -2 and a cancel.
-        Cable k;
+        Cable k(kFast);
         std::vector<uint8_t> buf(64);
         EXPECT_EQ(k.xm.XmodemReceive(buf), xr::NoStart);
         int requests = 0, cans = 0;
@@ -370,7 +368,7 @@ TEST(FastBlock, RoundTripAndReceiverChecks)
         EXPECT_EQ(buf, (std::vector<uint8_t>{10, 20, 30}));
     }
     { // The first length byte lost: -1 rather than a wrong length.
-        Cable k;
+        Cable k(kFast);
         k.runPeer([&](MemoryChannel& p) {
             rd(p);
             put(p, {'S'});
@@ -379,7 +377,7 @@ TEST(FastBlock, RoundTripAndReceiverChecks)
         EXPECT_EQ(k.xm.FastBlockReceive(buf), xr::Aborted);
     }
     { // No header: -3 after four rounds of 64 requests.
-        Cable k;
+        Cable k(kFast);
         std::vector<uint8_t> buf(3);
         EXPECT_EQ(k.xm.FastBlockReceive(buf), xr::FastNoHeader);
         int requests = 0;
@@ -424,7 +422,7 @@ TEST(FastBlock, SenderWaitsForReadyAndPacesBySlices)
     // After bytes 256 and 512; a cellular panel gets 250 ms, then 500 ms at the end.
     EXPECT_EQ(pauses, (std::vector<int>{250, 250, 500}));
 
-    Cable none;
+    Cable none(kFast);
     EXPECT_EQ(none.xm.FastBlockSend(payload), xr::Aborted); // no ready signal
 }
 
@@ -480,7 +478,7 @@ TEST(Xmodem, AbortStopsEveryOperationWithoutWriting)
 TEST(Xmodem, BrokenChannel)
 {
     // A serial port that fails sets the abort flag; the transfer ends at once.
-    Cable k;
+    Cable k(kFast);
     k.peer->close();
     std::vector<uint8_t> buf(64);
     EXPECT_EQ(k.xm.XmodemReceive(buf), xr::Aborted);
@@ -492,13 +490,14 @@ TEST(Xmodem, FaultInjectionNeverYieldsAWrongPayload)
     // Dropped, corrupted and held-back bytes in both directions: every
     // transfer either delivers exactly the payload or fails with a negative
     // result, and none hangs.
+    constexpr double kFaultScale = 0.05;
     int delivered = 0, failed = 0;
     uint64_t faults = 0;
     for (uint32_t seed = 1; seed <= 60; ++seed) {
         SCOPED_TRACE(seed);
         auto [a, b] = makeMemoryChannelPair();
-        a->setTimeScale(kFast);
-        b->setTimeScale(kFast);
+        a->setTimeScale(kFaultScale);
+        b->setTimeScale(kFaultScale);
         FaultPlan plan;
         plan.seed = seed;
         plan.dropPpm = 150;
@@ -509,7 +508,9 @@ TEST(Xmodem, FaultInjectionNeverYieldsAWrongPayload)
         plan.seed = seed + 1000;
         plan.dropPpm = plan.corruptPpm = plan.delayPpm = 20000; // answers are few bytes
         FaultyChannel receiverLine(*b, plan);
-        const auto scaled = [](int ms) { std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(ms * 1000 * kFast))); };
+        const auto scaled = [](int ms) {
+            std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(ms * 1000 * kFaultScale)));
+        };
         senderLine.setSleep(scaled);
         receiverLine.setSleep(scaled);
         Xmodem sender(senderLine), receiver(receiverLine);

@@ -8,23 +8,18 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include "core/Fixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <random>
 
 using namespace dm;
+using dm::test::randomBytes;
 
 namespace {
 
-std::vector<uint8_t> randomBytes(std::size_t n, unsigned seed)
-{
-    std::mt19937 rng(seed);
-    std::vector<uint8_t> v(n);
-    for (auto& b : v)
-        b = static_cast<uint8_t>(rng());
-    return v;
-}
 
 VmpcKey testKey()
 {
