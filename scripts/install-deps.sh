@@ -7,7 +7,7 @@ DM_PACKAGES=(
   # toolchain
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # libraries
-  qt6-base-dev libqt6serialport6-dev
+  qt6-base-dev qt6-serialport-dev
   # real peers of the tests
   lrzsz
   # tests and benchmarks
