@@ -1,17 +1,11 @@
 #include "Messages.h"
 
-#include <array>
 
 namespace dm {
 namespace {
 
-struct Entry {
-    std::string_view key;
-    std::string_view pl;
-    std::string_view en;
-};
-
-constexpr std::array<Entry, 13> kTexts{{
+// Texts of configuration files and the database.
+constexpr MessageText kFileTexts[] = {
     {"IDS_4", "Błąd", "Error"},
     {"IDS_136", "Plik konfiguracji (*.rpn)|*.rpn", "Configuration file (*.rpn)|*.rpn"},
     {"IDS_141", "Błąd odczytu pliku !", "File read error!"},
@@ -26,18 +20,22 @@ constexpr std::array<Entry, 13> kTexts{{
     {"IDS_598", "Błąd zapisu konfiguracji do pliku. ", "Error writing configuration to file. "},
     {"DM_FILE_CRC", "Błędna suma kontrolna pliku ustawień", "Configuration file checksum error"},
     {"DM_PACK_FAILED", "Błąd konwersji struktur do bazy danych !", "Błąd konwersji struktur do bazy danych !"},
-}};
+};
 
 } // namespace
 
 std::string_view builtinText(std::string_view key, Lang lang)
 {
-    for (const auto& e : kTexts) {
-        if (e.key != key)
-            continue;
-        if (lang == Lang::Polish || e.en.empty())
-            return e.pl;
-        return e.en;
+    // Each unit keeps the texts it uses in a table of its own.
+    const std::span<const MessageText> tables[] = {kFileTexts, linkTexts(), statusTexts()};
+    for (const auto& table : tables) {
+        for (const auto& e : table) {
+            if (e.key != key)
+                continue;
+            if (lang == Lang::Polish || e.en.empty())
+                return e.pl;
+            return e.en;
+        }
     }
     return {};
 }

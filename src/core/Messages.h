@@ -2,14 +2,33 @@
 // the language table falls back to; callers look texts up by key.
 #pragma once
 
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace dm {
 
 enum class Lang { Polish = 1, English = 2, Slovak = 3 };
 
+// One built-in text: the Polish and English wording of a message key.
+struct MessageText {
+    std::string_view key;
+    std::string_view pl;
+    std::string_view en; // empty: the English table has no text of its own
+};
+
 // The built-in text of `key` in `lang` (Slovak falls back to English here);
 // an unknown key gives an empty view.
 std::string_view builtinText(std::string_view key, Lang lang);
+
+// The tables of the units (defined beside them).
+std::span<const MessageText> linkTexts();   // LinkTexts.cpp: messages of the link and the task
+std::span<const MessageText> statusTexts(); // StatusTexts.cpp: the status view and trouble lists
+
+// Shorthand for the active language's text of a key.
+inline std::string tr(std::string_view key, Lang lang)
+{
+    return std::string(builtinText(key, lang));
+}
 
 } // namespace dm
