@@ -32,7 +32,7 @@ std::vector<uint8_t> fixedText(std::string_view utf8, std::size_t n)
 
 Request withPayload(int code, std::vector<uint8_t> payload, int value = 0)
 {
-    return Request{code, value, std::move(payload)};
+    return Request{code, value, std::move(payload), {}};
 }
 
 // A text that ends at its first NUL or at the end of what arrived.
@@ -55,7 +55,7 @@ std::vector<uint8_t> messageBytes(const Request& r)
 
 Request makeRequest(int code, int value)
 {
-    return Request{code, value, {}};
+    return Request{code, value, {}, {}};
 }
 
 Request makeReadConfig(std::string_view password)

@@ -96,7 +96,8 @@ inline constexpr std::size_t kTextField = 50;          // SMS / e-mail / push te
 struct Request {
     int code = 0;
     int value = 0;
-    std::vector<uint8_t> payload;
+    std::vector<uint8_t> payload; // sent with the code byte
+    std::vector<uint8_t> data;    // sent by the reply step (request 2's image, 73's codes, 75's screens, …)
 };
 
 // The bytes that go on the wire for a request: the code byte, then the

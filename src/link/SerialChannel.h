@@ -14,6 +14,9 @@ public:
     // either may be null (never aborted / always ready).
     SerialChannel(TCommPort& port, const std::atomic<bool>* linkAbort, const std::atomic<bool>* portReady = nullptr);
 
+    // The link session's abort flag, once the session exists.
+    void setAbortFlag(const std::atomic<bool>* linkAbort) { abort_ = linkAbort; }
+
     int readByte(int timeoutMs) override;
     bool writeBytes(std::span<const uint8_t> bytes) override;
     void purgeInput() override;

@@ -20,6 +20,9 @@ public:
     void setReadTimeout(int ms) { readTimeoutMs_ = ms; }
     int readTimeout() const { return readTimeoutMs_; }
 
+    // The link session's abort flag, once the session exists.
+    void setAbortFlag(const std::atomic<bool>* linkAbort) { abort_ = linkAbort; }
+
     int readByte(int timeoutMs) override;
     bool writeBytes(std::span<const uint8_t> bytes) override;
     void purgeInput() override;

@@ -1,0 +1,839 @@
+#include "Komunikacja.h"
+
+#include "SerialChannel.h"
+#include "TcpChannel.h"
+#include "comm.h"
+
+#include "core/ByteOrder.h"
+#include "core/TextCodec.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTcpSocket>
+#include <QThread>
+
+#include <chrono>
+#include <cstring>
+
+namespace dm {
+
+namespace {
+
+constexpr std::size_t kCommKeyOffset = 13;
+constexpr std::size_t kModuleEntry = 17;
+constexpr std::size_t kModulePresent = 9;
+
+bool modulePresent(std::span<const uint8_t> dev, std::size_t entry)
+{
+    const std::size_t at = entry * kModuleEntry + kModulePresent;
+    return at < dev.size() && dev[at] != 0;
+}
+
+QString decimal(long long v)
+{
+    return QString::number(v);
+}
+
+} // namespace
+
+Komunikacja::Komunikacja(TaskOptions options, QObject* parent)
+    : QObject(parent)
+    , options_(std::move(options))
+{
+    qRegisterMetaType<dm::Beep>();
+    qRegisterMetaType<dm::ProgressMode>();
+    qRegisterMetaType<dm::SessionFacts>();
+    qRegisterMetaType<dm::PanelStatus>();
+    qRegisterMetaType<dm::ConfigDatabase>();
+    if (!options_.portAvailable)
+        options_.portAvailable = [](const QString& port) {
+            return QFileInfo::exists(port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port);
+        };
+}
+
+Komunikacja::~Komunikacja()
+{
+    stop();
+}
+
+void Komunikacja::start()
+{
+    if (running_)
+        return;
+    stop_ = false;
+    running_ = true;
+    thread_ = QThread::create([this] { run(); });
+    thread_->setObjectName(QStringLiteral("Komunikacja"));
+    thread_->start();
+}
+
+void Komunikacja::stop()
+{
+    if (!thread_)
+        return;
+    if (running_ && connected_) {
+        bool aborted = false;
+        {
+            std::lock_guard lock(mutex_);
+            aborted = xm_ && xm_->linkAbort;
+        }
+        if (!aborted) {
+            // End the session the polite way and give it a moment.
+            queue_.clear();
+            queue_.post(rq::EndSession);
+            wake_.notify_all();
+            for (int i = 0; i < 50 && running_; ++i) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                thread_->wait(50);
+            }
+        }
+    }
+    stop_ = true;
+    {
+        std::lock_guard lock(mutex_);
+        if (xm_)
+            xm_->linkAbort = true; // every transfer gives way at its next check
+    }
+    wake_.notify_all();
+    // Keep the owner's event loop turning: queued reports may still arrive.
+    while (!thread_->wait(20))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    delete thread_;
+    thread_ = nullptr;
+}
+
+int Komunikacja::progressPercent() const
+{
+    std::lock_guard lock(mutex_);
+    return xm_ ? xm_->progress.load() : 0;
+}
+
+std::optional<ConfigDatabase> Komunikacja::baseline() const
+{
+    std::lock_guard lock(mutex_);
+    return baseline_;
+}
+
+bool Komunikacja::stopRequested() const
+{
+    return stop_ || closing_;
+}
+
+bool Komunikacja::sleepFor(int ms)
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_.load(); });
+    return !stop_;
+}
+
+QString Komunikacja::text(const char* key) const
+{
+    return QString::fromStdString(dm::tr(key, options_.lang));
+}
+
+void Komunikacja::say(const char* key, Beep beep, bool popup)
+{
+    emit message(text(key), beep, popup);
+}
+
+void Komunikacja::sayText(const QString& t, Beep beep, bool popup)
+{
+    emit message(t, beep, popup);
+}
+
+void Komunikacja::emitDone(int code, int result)
+{
+    emit requestDone(code, result);
+}
+
+// ---------------------------------------------------------------- channel
+
+bool Komunikacja::openChannel()
+{
+    try {
+        std::unique_ptr<ByteChannel> ch;
+        std::unique_ptr<TCommPort> port;
+        std::unique_ptr<QTcpSocket> socket;
+        ByteChannel* use = nullptr;
+        switch (options_.medium) {
+        case TaskOptions::Medium::Serial: {
+            port = std::make_unique<TCommPort>();
+            port->setPortName(options_.portName);
+            port->setBaudRate(TCommPort::DefaultBaudRate);
+            port->open();
+            auto sc = std::make_unique<SerialChannel>(*port, nullptr, &portReady_);
+            use = sc.get();
+            ch = std::move(sc);
+            break;
+        }
+        case TaskOptions::Medium::Tcp: {
+            socket = std::make_unique<QTcpSocket>();
+            socket->connectToHost(options_.host, options_.port);
+            if (!socket->waitForConnected(5000))
+                return false;
+            auto tc = std::make_unique<TcpChannel>(*socket);
+            tc->setReadTimeout(options_.tcpReadTimeoutMs);
+            use = tc.get();
+            ch = std::move(tc);
+            break;
+        }
+        case TaskOptions::Medium::Injected:
+            if (!options_.channel)
+                return false;
+            use = options_.channel;
+            break;
+        }
+        auto xm = std::make_unique<Xmodem>(*use);
+        xm->directLink = options_.directLink;
+        xm->relaySession = options_.relaySession;
+        xm->setLinkKey(options_.linkKey);
+        xm->setLinkIv(options_.linkIv);
+        if (auto* sc = dynamic_cast<SerialChannel*>(ch.get()))
+            sc->setAbortFlag(&xm->linkAbort);
+        if (auto* tc = dynamic_cast<TcpChannel*>(ch.get()))
+            tc->setAbortFlag(&xm->linkAbort);
+        std::lock_guard lock(mutex_);
+        port_ = std::move(port);
+        socket_ = std::move(socket);
+        channel_ = std::move(ch);
+        xm_ = std::move(xm);
+        return true;
+    } catch (const ECommError&) {
+        return false;
+    }
+}
+
+void Komunikacja::closeChannel()
+{
+    std::lock_guard lock(mutex_);
+    xm_.reset();
+    channel_.reset();
+    if (socket_) {
+        socket_->abort();
+        socket_.reset();
+    }
+    port_.reset();
+}
+
+int Komunikacja::receive(std::vector<uint8_t>& buffer, std::size_t capacity)
+{
+    buffer.assign(capacity, 0);
+    return xm_->LinkReceive(buffer);
+}
+
+int Komunikacja::send(std::span<const uint8_t> bytes)
+{
+    return xm_->LinkSend(bytes);
+}
+
+int32_t Komunikacja::waitResult(int seconds)
+{
+    QElapsedTimer t;
+    t.start();
+    std::vector<uint8_t> buf;
+    for (;;) {
+        if (receive(buf, kResultWordSize) == static_cast<int>(kResultWordSize))
+            return resultWord(buf);
+        if (t.elapsed() > seconds * 1000LL || stopRequested() || xm_->linkAbort)
+            return rw::TimedOut;
+        if (!sleepFor(1))
+            return rw::TimedOut;
+    }
+}
+
+// ---------------------------------------------------------------- the loop
+
+void Komunikacja::run()
+{
+    // A USB port that has just appeared needs a moment before it talks.
+    if (options_.medium == TaskOptions::Medium::Serial)
+        sleepFor(1000);
+
+    if (!stopRequested() && !openChannel()) {
+        say("IDS_533", Beep::Error);
+        emit progressMode(ProgressMode::Off);
+        running_ = false;
+        emit finished();
+        return;
+    }
+    queue_.clear();
+    xm_->PurgeInput();
+    failures_ = 0;
+    int attempts = 0;
+    statusPolls_ = 0;
+
+    while (!stopRequested()) {
+        try {
+            if (!connected_) {
+                if (identify()) {
+                    failures_ = 0;
+                    connected_ = true;
+                    queue_.clear();
+                    queue_.post(rq::Status);
+                    attempts = 0;
+                    emit connected(SessionFacts{facts_, {}});
+                } else if (!stopRequested()) {
+                    sleepFor(200);
+                    if (options_.remoteMode) {
+                        if (attempts == 10) {
+                            say("IDS_568", Beep::Error);
+                            break;
+                        }
+                        ++attempts;
+                        sayText(text("IDS_569") + decimal(attempts) + QStringLiteral("/10)"));
+                    } else if (!xm_->linkAbort) {
+                        say("IDS_571", Beep::None, false);
+                    }
+                }
+            }
+
+            if (connected_ && queue_.pending() > 0) {
+                const auto r = queue_.take();
+                if (r->code == rq::EndSession) {
+                    say("DM_TASK_CLOSED", Beep::None, false);
+                    emit progressMode(ProgressMode::Off);
+                    connected_ = false;
+                    break;
+                }
+                handle(*r);
+                const bool skipPoll = r->code == rq::RemoteUpdate || r->code == rq::PanelRestart;
+                if (!skipPoll && connected_) {
+                    queue_.post(rq::Status);
+                    if (!(options_.remoteMode && !xm_->directLink && !xm_->relaySession))
+                        sleepFor(200);
+                }
+            } else {
+                sleepFor(50);
+            }
+
+            // Loss of the link.
+            const bool direct = xm_->directLink;
+            if (connected_
+                && ((failures_ >= 3 && !options_.remoteMode && !direct) || xm_->linkAbort
+                    || (failures_ >= 3 && options_.remoteMode))) {
+                connected_ = false;
+                emit linkLost();
+                emit progressMode(ProgressMode::Off);
+                if (stopRequested())
+                    break;
+                sleepFor(2000);
+                say("IDS_604", Beep::Error);
+                if (direct || options_.medium != TaskOptions::Medium::Serial) {
+                    say("DM_TCP_LOST", Beep::Error);
+                    sleepFor(2500);
+                    break;
+                }
+            }
+
+            // Over USB, wait for the port to come back and start again.
+            if (xm_->linkAbort && !options_.remoteMode && !direct && options_.medium == TaskOptions::Medium::Serial) {
+                {
+                    std::lock_guard lock(mutex_);
+                    xm_->linkAbort = false; // the old link is gone; the new one starts clean below
+                }
+                closeChannel();
+                portReady_ = false;
+                while (!stopRequested()) {
+                    if (options_.portAvailable(options_.portName))
+                        portReady_ = true;
+                    if (portReady_)
+                        break;
+                    sleepFor(100);
+                }
+                if (stopRequested())
+                    break;
+                sayText(text("DM_USB_RETRY") + QLatin1Char(' ') + options_.portName);
+                sleepFor(4500);
+                if (stopRequested() || !openChannel()) {
+                    if (stopRequested())
+                        break;
+                    // Not there after all: try again on the next pass.
+                    if (!openChannel())
+                        break;
+                }
+            }
+        } catch (const ECommError&) {
+            if (xm_)
+                xm_->linkAbort = true;
+            say("IDS_533", Beep::Error);
+            connected_ = false;
+            emit linkLost();
+            if (stopRequested())
+                break;
+        }
+    }
+
+    connected_ = false;
+    emit progressMode(ProgressMode::Off);
+    closeChannel();
+    running_ = false;
+    emit finished();
+}
+
+bool Komunikacja::identify()
+{
+    xm_->PurgeInput();
+    const uint8_t msg[1] = {static_cast<uint8_t>(rq::Identify)};
+    if (send(msg) < 1)
+        return false;
+    std::vector<uint8_t> reply;
+    const int n = receive(reply, kIdentifyReplyCapacity);
+    if (n < 0)
+        return false;
+    reply.resize(static_cast<std::size_t>(n));
+
+    say("IDS_558", Beep::Info);
+    {
+        std::lock_guard lock(mutex_);
+        baseline_.reset();
+    }
+    facts_ = parseIdentify(reply);
+    xm_->fastLink = facts_.fastLink != 0;
+    if (!facts_.compatible()) {
+        emit message(text("IDS_415"), Beep::Error, true);
+        closing_ = true;
+        sleepFor(5000);
+        return false;
+    }
+
+    // Which way the link runs, for network sessions only: over USB the
+    // transfers stay plain whatever the panel's own network is.
+    SessionFacts s{facts_, {}};
+    if (options_.medium != TaskOptions::Medium::Serial || options_.remoteMode) {
+        if (xm_->directLink) {
+            s.connectionLabel = text("IDS_417");
+        } else if (facts_.fastLink == 1) {
+            xm_->directLink = true;
+            xm_->relaySession = false;
+            s.connectionLabel = text("IDS_418");
+        } else if (facts_.fastLink == 0) {
+            xm_->directLink = false;
+            s.connectionLabel = text("IDS_419");
+        }
+    }
+    if (facts_.formatVersion > db::CurrentFormat) {
+        char v[16];
+        std::snprintf(v, sizeof v, "v%1.1f", facts_.formatVersion / 10.0);
+        emit message(text("IDS_557") + QLatin1Char('\n') + text("IDS_552") + QString::fromLatin1(v), Beep::Error, true);
+    }
+    return true;
+}
+
+// ---------------------------------------------------------------- requests
+
+void Komunikacja::handle(const Request& r)
+{
+    if (options_.remoteMode && droppedInRemoteMode(r.code)) {
+        emitDone(r.code, 0);
+        return;
+    }
+
+    if (r.code == rq::WriteConfig) {
+        writeConfiguration(r);
+        return;
+    }
+
+    const bool receiving = r.code == rq::ReadConfig || r.code == rq::ReadEvents || r.code == rq::Status
+                        || r.code == rq::IdentifyModules || r.code == rq::ReadCodes || r.code == rq::ReadScreens
+                        || (r.code == rq::RadioController && r.payload.size() > 1
+                            && (r.payload[1] == 7 || r.payload[1] == 8));
+    if (r.code != rq::Status)
+        emit progressMode(receiving ? ProgressMode::Receiving : ProgressMode::Sending);
+
+    const auto msg = messageBytes(r);
+    if (send(msg) < 1) {
+        ++failures_;
+        emit progressMode(ProgressMode::Off);
+        emitDone(r.code, -1);
+        return;
+    }
+    failures_ = 0;
+
+    auto simple = [&](int seconds, int32_t ok, const char* okKey, const char* failKey) {
+        const int32_t res = waitResult(seconds);
+        if (res == ok) {
+            if (okKey)
+                say(okKey, Beep::Info);
+        } else if (failKey) {
+            say(failKey, Beep::Error);
+        }
+        emitDone(r.code, res);
+        return res;
+    };
+
+    std::vector<uint8_t> buf;
+    switch (r.code) {
+    case rq::Status:
+        readStatus();
+        break;
+    case rq::ReadConfig:
+        readConfiguration(r);
+        break;
+    case rq::ReadEvents:
+        readEvents(r);
+        break;
+    case rq::ClearEvents: simple(3, rw::Ok, "IDS_600", "IDS_601"); break;
+    case rq::IdentifyModules: {
+        say("IDS_595", Beep::None, false);
+        sleepFor(4000);
+        const int n = receive(buf, kModuleListSize);
+        if (moduleListComplete(static_cast<std::size_t>(std::max(n, 0)))) {
+            say("IDS_596", Beep::Info);
+            emit dataReceived(r.code, r.value, QByteArray(reinterpret_cast<const char*>(buf.data()), n));
+            emitDone(r.code, rw::Ok);
+        } else {
+            say("IDS_597", Beep::Error);
+            emitDone(r.code, -1);
+        }
+        break;
+    }
+    case rq::SetClock: simple(2, rw::Ok, "IDS_590", nullptr); break;
+    case rq::TestEmail: simple(20, rw::Ok, "IDS_86a", "IDS_588a"); break;
+    case rq::EngModeOn: simple(3, rw::Ok, "IDS_585", nullptr); break;
+    case rq::EngModeOff: simple(3, rw::Ok, "IDS_586", nullptr); break;
+    case rq::EnterPin: simple(10, rw::Ok, "IDS_589", nullptr); break;
+    case rq::TestSms: simple(20, rw::Ok, "IDS_86", "IDS_588"); break;
+    case rq::ScreenLive: simple(10, rw::OkChar, "IDS_1008", "IDS_592"); break;
+    case rq::RadioDevices: {
+        static const char* const keys[] = {"IDS_1005", "IDS_1004", "IDS_1009", "IDS_1010", "IDS_1006", "IDS_1007", "IDS_1008"};
+        const int sub = r.payload.empty() ? -1 : r.payload[0];
+        simple(10, rw::OkChar, sub >= 0 && sub < 7 ? keys[sub] : nullptr, "IDS_592");
+        break;
+    }
+    case rq::RadioController: {
+        const int sub = r.payload.size() > 1 ? r.payload[1] : -1;
+        if (sub == 15 && send(r.data) < 1) {
+            emit progressMode(ProgressMode::Off);
+            emitDone(r.code, -1);
+            break;
+        }
+        const int32_t res = waitResult(5);
+        if (res != rw::OkChar) {
+            sayText(QStringLiteral("Błąd zapisu ustawień APN!"), Beep::Error);
+        } else {
+            const int n = receive(buf, sub == 14 ? 3000 : 512);
+            if (n >= 1)
+                emit dataReceived(r.code, sub, QByteArray(reinterpret_cast<const char*>(buf.data()), n));
+        }
+        emitDone(r.code, res);
+        break;
+    }
+    case rq::SmsCommand: {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const int n = receive(buf, 1024);
+            if (n >= 0) {
+                emit textReceived(r.code, QString::fromStdString(readCp1250Field(std::span(buf).first(n))));
+                break;
+            }
+        }
+        emitDone(r.code, rw::Ok);
+        break;
+    }
+    case rq::WriteBoardId: {
+        simple(1, rw::Ok, "DM_BOARD_ID_WRITTEN", "DM_BOARD_ID_FAILED");
+        queue_.post(rq::PanelRestart);
+        break;
+    }
+    case rq::ChangeMasterCode: simple(2, rw::Ok, "DM_MASTER_CHANGED", "DM_MASTER_FAILED"); break;
+    case rq::DeleteCodes: simple(2, rw::Ok, "IDS_593", "IDS_594"); break;
+    case rq::FirmwareInfo: {
+        const int32_t res = waitResult(30);
+        bool shown = false;
+        if (res == rw::Refused) {
+            const int n = receive(buf, 200);
+            if (n >= 1 && buf[0] != 0) {
+                emit textReceived(r.code, QString::fromStdString(readCp1250Field(std::span(buf).first(n))));
+                shown = true;
+            }
+        }
+        if (!shown)
+            say("IDS_587", Beep::Error);
+        emitDone(r.code, res);
+        break;
+    }
+    case rq::RemoteUpdate: {
+        const int32_t res = waitResult(180);
+        if (res == rw::Refused)
+            connected_ = false; // the panel updates and comes back
+        else
+            say("IDS_605", Beep::Error);
+        emitDone(r.code, res);
+        break;
+    }
+    case rq::TouchBus: {
+        const int32_t res = waitResult(2);
+        emit message(QString(), res == rw::OkChar ? Beep::Info : Beep::Error, false);
+        emitDone(r.code, res);
+        break;
+    }
+    case rq::ModemRestart: simple(10, rw::Ok, "IDS_602", nullptr); break;
+    case rq::PanelRestart: {
+        const int32_t res = simple(10, rw::Ok, "IDS_603", nullptr);
+        (void)res;
+        if (options_.medium == TaskOptions::Medium::Serial) {
+            // The panel drops off USB while it restarts.
+            closeChannel();
+            sleepFor(8000);
+            if (!stopRequested() && !openChannel())
+                closing_ = true;
+        }
+        connected_ = false;
+        break;
+    }
+    case rq::ServiceMode:
+        waitResult(1);
+        sleepFor(1500);
+        emitDone(r.code, rw::Ok);
+        break;
+    case rq::TestPush: simple(20, rw::Ok, "DM_PUSH_SENT", "DM_PUSH_FAILED"); break;
+    case rq::NetworkRestart: simple(10, rw::Ok, "IDS_581", nullptr); break;
+    case rq::ReadCodes: {
+        const int32_t res = waitResult(2);
+        // The block is cleared first and must come whole: codes of another
+        // panel must never survive a short read.
+        if (res == rw::Ok && receive(buf, kUserCodesSize) == static_cast<int>(kUserCodesSize)) {
+            say("DM_CODES_READ", Beep::Info);
+            emit dataReceived(r.code, r.value, QByteArray(reinterpret_cast<const char*>(buf.data()), static_cast<int>(buf.size())));
+            emitDone(r.code, rw::Ok);
+        } else {
+            say("DM_CODES_READ_FAILED", Beep::Error);
+            emitDone(r.code, res == rw::Ok ? -1 : res);
+        }
+        break;
+    }
+    case rq::WriteCodes: {
+        const int32_t res = waitResult(2);
+        const bool ok = res == rw::Ok && send(r.data) >= 1;
+        say(ok ? "DM_CODES_WRITTEN" : "DM_CODES_WRITE_FAILED", ok ? Beep::Info : Beep::Error);
+        emitDone(r.code, ok ? rw::Ok : -1);
+        break;
+    }
+    case rq::ReadScreens: {
+        const int32_t res = waitResult(10);
+        if (res == rw::OkChar && receive(buf, kScreenTransferSize) == static_cast<int>(kScreenTransferSize)) {
+            say("IDS_566", Beep::Info);
+            emit dataReceived(r.code, r.value, QByteArray(reinterpret_cast<const char*>(buf.data()), static_cast<int>(kScreenSlotSize)));
+            emitDone(r.code, rw::OkChar);
+        } else {
+            say("IDS_567", Beep::Error);
+            emitDone(r.code, -1);
+        }
+        break;
+    }
+    case rq::WriteScreens: {
+        const bool sent = send(r.data) >= 1;
+        const int32_t res = sent ? waitResult(10) : rw::TimedOut;
+        if (res == rw::OkChar) {
+            say("IDS_543", Beep::Info);
+            writeFailed_ = false;
+        } else {
+            say("IDS_555", Beep::Error);
+            writeFailed_ = true;
+        }
+        emitDone(r.code, res);
+        break;
+    }
+    case rq::BusStatistics: {
+        const int n = receive(buf, 350);
+        if (n >= 1)
+            emit textReceived(r.code, QString::fromStdString(readCp1250Field(std::span(buf).first(n))));
+        emitDone(r.code, n >= 1 ? rw::Ok : -1);
+        break;
+    }
+    default:
+        // Requests with nothing to wait for (8, 26, 27, 33, 44, 45, 50, 51).
+        emitDone(r.code, rw::Ok);
+        break;
+    }
+    if (r.code != rq::Status)
+        emit progressMode(ProgressMode::Off);
+}
+
+void Komunikacja::readStatus()
+{
+    const bool gprs = options_.remoteMode && !xm_->directLink;
+    if (gprs)
+        say("IDS_583", Beep::None, false);
+    std::vector<uint8_t> buf;
+    const int n = receive(buf, kStatusCapacity);
+    if (n < 0 || !statusLengthAccepted(static_cast<std::size_t>(n))) {
+        xm_->PurgeInput();
+        emitDone(rq::Status, -1);
+        return;
+    }
+    const auto record = std::span<const uint8_t>(buf).first(static_cast<std::size_t>(n));
+    const auto status = decodeStatus(record, facts_.softVersion);
+    if (!status) {
+        emitDone(rq::Status, -1);
+        return;
+    }
+    // The panel asks for a full write after a configuration error.
+    fullRewriteFlagged_ = (record[71] & 0x10) != 0;
+
+    QString report;
+    const QString when = QLocale::system().toString(QDateTime::currentDateTime(), QLocale::ShortFormat);
+    if (record[186] & 0x01) {
+        std::vector<uint8_t> raw;
+        const int m = receive(raw, kEngineeringReportCapacity);
+        const bool ok = m >= 0 && static_cast<std::size_t>(m) <= kEngineeringReportCapacity;
+        report = QString::fromStdString(
+            engineeringReportText(ok ? std::span<const uint8_t>(raw).first(static_cast<std::size_t>(m)) : std::span<const uint8_t>(), ok,
+                                  QStringLiteral(" %1").arg(when).toStdString()));
+    }
+    emit statusDecoded(*status, report);
+    if (gprs)
+        say("IDS_584", Beep::None, false);
+
+    if (identifyModulesPending_ && options_.searchDevices && statusPolls_ >= 4) {
+        queue_.post(rq::IdentifyModules);
+        identifyModulesPending_ = false;
+    }
+    ++statusPolls_;
+    emitDone(rq::Status, rw::Ok);
+}
+
+void Komunikacja::readConfiguration(const Request&)
+{
+    say("IDS_579", Beep::None);
+    if (!(options_.remoteMode && !xm_->directLink)) {
+        if (waitResult(10) == rw::Refused) {
+            say("IDS_580", Beep::Error);
+            emitDone(rq::ReadConfig, rw::Refused);
+            return;
+        }
+    }
+    std::vector<uint8_t> buf;
+    const int n = receive(buf, kConfigDatabaseSize);
+    std::optional<ConfigDatabase> image;
+    if (n >= 1)
+        image = parseConfigReply(std::span<const uint8_t>(buf).first(static_cast<std::size_t>(n)));
+    if (!image) {
+        say("IDS_582", Beep::Error);
+        emitDone(rq::ReadConfig, -1);
+        return;
+    }
+    {
+        std::lock_guard lock(mutex_);
+        baseline_ = *image;
+    }
+    say("IDS_133", Beep::Info);
+    emit configurationRead(*image);
+    emitDone(rq::ReadConfig, rw::Ok);
+}
+
+void Komunikacja::writeConfiguration(const Request& r)
+{
+    if (r.data.size() != kConfigDatabaseSize) {
+        emitDone(r.code, 0);
+        return;
+    }
+    ConfigDatabase image;
+    std::memcpy(image.bytes().data(), r.data.data(), kConfigDatabaseSize);
+    const std::optional<ConfigDatabase> base = baseline();
+
+    WritePlan plan;
+    switch (r.value) {
+    case WriteFull: plan = planConfigWrite(image, nullptr, WriteEncoding::Full); break;
+    case WriteChanges: plan = planConfigWrite(image, base ? &*base : nullptr, WriteEncoding::ChangeList); break;
+    case WriteCompressed: plan = planConfigWrite(image, nullptr, WriteEncoding::Compressed); break;
+    default:
+        plan = planConfigWrite(image, base ? &*base : nullptr, fullRewriteFlagged_, writeFailed_);
+        if (plan.unchanged) {
+            if (!options_.confirmFullWrite || !options_.confirmFullWrite()) {
+                emit progressMode(ProgressMode::Off);
+                emitDone(r.code, 0);
+                return;
+            }
+            plan.unchanged = false;
+        }
+        break;
+    }
+
+    emit progressMode(ProgressMode::Sending);
+    if (send(plan.header()) < 1) {
+        ++failures_;
+        emit progressMode(ProgressMode::Off);
+        emitDone(r.code, -1);
+        return;
+    }
+    failures_ = 0;
+
+    say("IDS_572", Beep::None, false);
+    int32_t res = rw::TimedOut;
+    if (send(plan.data) >= 1) {
+        // The image may carry a new TCP/IP key.
+        std::array<uint8_t, 38> comm{};
+        if (image.GetSection("COMM", comm)) {
+            VmpcKey key;
+            std::memcpy(key.data(), comm.data() + kCommKeyOffset, key.size());
+            xm_->setLinkKey(key);
+        }
+        sleepFor(2000);
+        res = waitResult(5);
+    }
+    if (res == rw::Ok) {
+        say("IDS_573", Beep::Info);
+        writeFailed_ = false;
+        {
+            std::lock_guard lock(mutex_);
+            baseline_ = image;
+        }
+        std::array<uint8_t, 238> dev{};
+        image.GetSection("DEV", dev);
+        if (modulePresent(dev, 0) || modulePresent(dev, 1) || modulePresent(dev, 2) || modulePresent(dev, 3)) {
+            if (waitResult(15) == rw::OkChar) {
+                say("IDS_574", Beep::Info);
+            } else {
+                say("IDS_575", Beep::Error);
+                sleepFor(1000);
+                writeFailed_ = true;
+            }
+        }
+    } else {
+        say("IDS_578", Beep::Error);
+        writeFailed_ = true;
+        std::lock_guard lock(mutex_);
+        baseline_.reset();
+    }
+    emit progressMode(ProgressMode::Off);
+    emitDone(r.code, res);
+}
+
+void Komunikacja::readEvents(const Request& r)
+{
+    std::vector<uint8_t> store(kEventStoreSize, 0);
+    std::vector<uint8_t> buf;
+    if (receive(buf, kResultWordSize) != static_cast<int>(kResultWordSize)) {
+        // No count: nothing to show, and nothing to say.
+        emitDone(r.code, rw::Ok);
+        return;
+    }
+    const int32_t count = resultWord(buf);
+    const QString start = text("IDS_560") + decimal(count);
+    sayText(start, Beep::None, false);
+    const EventPlan plan = planEventRead(count);
+    if (!plan.valid) {
+        say("IDS_561", Beep::Error);
+        xm_->PurgeInput();
+        emitDone(r.code, -1);
+        return;
+    }
+    for (int i = 0; i < plan.blocks; ++i) {
+        if (receive(buf, kEventBlockSize) != static_cast<int>(kEventBlockSize)) {
+            say("IDS_561", Beep::Error);
+            emitDone(r.code, -1);
+            return;
+        }
+        if (i < plan.storedBlocks)
+            std::memcpy(store.data() + static_cast<std::size_t>(i) * kEventBlockSize, buf.data(), kEventBlockSize);
+        sayText(text("IDS_562") + decimal(50LL * i + 50), Beep::None, false);
+    }
+    say("IDS_563", Beep::Info);
+    emit eventsRead(QByteArray(reinterpret_cast<const char*>(store.data()), static_cast<int>(store.size())), plan.count);
+    emitDone(r.code, plan.count);
+}
+
+} // namespace dm

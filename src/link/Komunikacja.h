@@ -1,0 +1,165 @@
+// The communication task: one worker thread that owns the conversation with
+// the panel. It identifies the panel, then loops taking queued requests,
+// sending them, running their reply steps and polling the status after each,
+// and watches for the loss of the link. Its owner (the window or the command
+// line) talks to it only through the request queue; the task reports back
+// with signals that carry copies.
+#pragma once
+
+#include "RequestQueue.h"
+#include "core/ByteChannel.h"
+#include "core/Ixocommtask.h"
+#include "core/Messages.h"
+#include "core/StatusRecord.h"
+#include "core/Xmodem.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+class QThread;
+class QTcpSocket;
+
+namespace dm {
+
+class TCommPort;
+
+enum class Beep { None, Info, Error };
+enum class ProgressMode { Off, Receiving, Sending };
+
+struct SessionFacts {
+    IdentifyInfo identify;
+    QString connectionLabel; // "lokalnie wifi/lan", "zdalnie gprs", … (empty over USB)
+};
+
+struct TaskOptions {
+    enum class Medium { Serial, Tcp, Injected };
+    Medium medium = Medium::Serial;
+    QString portName;                 // serial device
+    QString host = QStringLiteral("127.0.0.1");
+    quint16 port = 0;                 // TCP (a direct link to the panel)
+    ByteChannel* channel = nullptr;   // injected channel, not owned (tests, in-process panel)
+    bool remoteMode = false;
+    bool directLink = false;
+    bool relaySession = false;
+    VmpcKey linkKey{};
+    VmpcIv linkIv = builtinLinkIv();
+    int tcpReadTimeoutMs = 0;
+    bool searchDevices = false;       // post request 7 once, on the fifth status poll
+    Lang lang = Lang::English;
+    // Over USB: whether the panel's port is back (discovery fills this in;
+    // by default, whether the device exists).
+    std::function<bool(const QString& port)> portAvailable;
+    // Asked (on the task's thread) when a write would change nothing:
+    // true sends the full image. Unset: nothing is sent.
+    std::function<bool()> confirmFullWrite;
+};
+
+// Values of the request 2 entry: which encoding the owner wants.
+enum WriteChoice { WriteAuto = 0, WriteFull = 1, WriteChanges = 2, WriteCompressed = 3 };
+
+class Komunikacja : public QObject {
+    Q_OBJECT
+public:
+    explicit Komunikacja(TaskOptions options, QObject* parent = nullptr);
+    ~Komunikacja() override;
+
+    RequestQueue& queue() { return queue_; }
+
+    void start();
+    // Cooperative and bounded: a connected session is ended with request 71,
+    // then the thread is asked to finish; every wait of the task gives way.
+    // Returns when the thread has ended, so nothing it used is still in use.
+    void stop();
+    bool isRunning() const { return running_; }
+    bool isConnected() const { return connected_; }
+    int progressPercent() const;
+    std::atomic<bool>& portReady() { return portReady_; }
+
+    // The image a configuration write changes from, once the session has one
+    // (set after a successful read and write; cleared by identify and by a
+    // failed write).
+    std::optional<ConfigDatabase> baseline() const;
+
+signals:
+    void message(const QString& text, dm::Beep beep, bool popup);
+    void progressMode(dm::ProgressMode mode);
+    void connected(const dm::SessionFacts& facts);
+    void linkLost();
+    void statusDecoded(const dm::PanelStatus& status, const QString& engineeringReport);
+    void configurationRead(const dm::ConfigDatabase& image);
+    void eventsRead(const QByteArray& records, int count);
+    // Blocks a reply brought: 7 the module list (238 bytes), 22 the radio
+    // controller's record or backup, 72 the user codes, 74 a screen slot
+    // (value = touch panel).
+    void dataReceived(int code, int value, const QByteArray& bytes);
+    // Texts a reply brought (25 SMS answer, 39 firmware information, 76 bus statistics).
+    void textReceived(int code, const QString& text);
+    // After each request's reply step: the code posted and its outcome (the
+    // result word, 1 for success without one, or a negative value).
+    void requestDone(int code, int result);
+    void finished();
+
+private:
+    void run();
+    bool openChannel();
+    void closeChannel();
+    bool identify();
+    void handle(const Request& r);
+    void readStatus();
+    int32_t waitResult(int seconds);
+    bool sleepFor(int ms); // false when asked to stop
+    bool stopRequested() const;
+    void say(const char* key, Beep beep = Beep::None, bool popup = true);
+    void sayText(const QString& text, Beep beep = Beep::None, bool popup = true);
+    QString text(const char* key) const;
+    int receive(std::vector<uint8_t>& buffer, std::size_t capacity);
+    int send(std::span<const uint8_t> bytes);
+    void emitDone(int code, int result);
+
+    void writeConfiguration(const Request& r);
+    void readConfiguration(const Request& r);
+    void readEvents(const Request& r);
+
+    TaskOptions options_;
+    RequestQueue queue_;
+    QThread* thread_ = nullptr;
+
+    std::atomic<bool> running_{false};
+    std::atomic<bool> connected_{false};
+    std::atomic<bool> stop_{false};
+    std::atomic<bool> closing_{false};
+    std::atomic<bool> portReady_{true};
+    std::atomic<bool> writeFailed_{false};
+    std::atomic<bool> identifyModulesPending_{true};
+    std::atomic<bool> fullRewriteFlagged_{false};
+    std::atomic<int> progressShadow_{0};
+
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    std::optional<ConfigDatabase> baseline_;
+
+    // Owned by the task's thread while it runs.
+    std::unique_ptr<TCommPort> port_;
+    std::unique_ptr<::QTcpSocket> socket_;
+    std::unique_ptr<ByteChannel> channel_;
+    std::unique_ptr<Xmodem> xm_;
+    IdentifyInfo facts_;
+    int statusPolls_ = 0;
+    int failures_ = 0;
+};
+
+} // namespace dm
+
+Q_DECLARE_METATYPE(dm::Beep)
+Q_DECLARE_METATYPE(dm::ProgressMode)
+Q_DECLARE_METATYPE(dm::SessionFacts)
+Q_DECLARE_METATYPE(dm::PanelStatus)
+Q_DECLARE_METATYPE(dm::ConfigDatabase)
