@@ -4,6 +4,7 @@
 #include "Crc16.h"
 #include "LinkLz.h"
 #include "TextCodec.h"
+#include "Xmodem.h"
 
 #include <algorithm>
 #include <cctype>
@@ -448,6 +449,49 @@ EventPlan planEventRead(int32_t count)
     // 1500 events announce a 31st block that the store has no room for.
     p.storedBlocks = std::min(p.blocks, kMaxEvents / static_cast<int>(kEventsPerBlock));
     return p;
+}
+
+EventReadOutcome receiveEvents(Xmodem& link, const std::function<void(int32_t, int)>& progress)
+{
+    EventReadOutcome out;
+    out.store.assign(kEventStoreSize, 0);
+    std::vector<uint8_t> buf(kResultWordSize);
+    if (link.LinkReceive(buf) != static_cast<int>(kResultWordSize))
+        return out;
+    out.count = resultWord(buf);
+    if (progress)
+        progress(out.count, 0);
+    const EventPlan plan = planEventRead(out.count);
+    if (!plan.valid) {
+        out.kind = EventReadOutcome::Kind::BadCount;
+        link.PurgeInput();
+        return out;
+    }
+    buf.resize(kEventBlockSize);
+    for (int i = 0; i < plan.blocks; ++i) {
+        std::fill(buf.begin(), buf.end(), 0);
+        if (link.LinkReceive(buf) != static_cast<int>(kEventBlockSize)) {
+            out.kind = EventReadOutcome::Kind::ShortBlock;
+            out.kept = 0;
+            return out;
+        }
+        if (i < plan.storedBlocks)
+            std::memcpy(out.store.data() + static_cast<std::size_t>(i) * kEventBlockSize, buf.data(), kEventBlockSize);
+        if (progress)
+            progress(out.count, 50 * i + 50);
+    }
+    out.kind = EventReadOutcome::Kind::Ok;
+    out.kept = plan.count;
+    return out;
+}
+
+std::optional<ConfigDatabase> receiveConfiguration(Xmodem& link)
+{
+    std::vector<uint8_t> buf(kConfigDatabaseSize, 0);
+    const int n = link.LinkReceive(buf);
+    if (n < 1)
+        return std::nullopt;
+    return parseConfigReply(std::span<const uint8_t>(buf).first(static_cast<std::size_t>(n)));
 }
 
 bool moduleListComplete(std::size_t received)

@@ -8,6 +8,7 @@
 #include "Configinout.h"
 
 #include <array>
+#include <functional>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -214,6 +215,30 @@ struct EventPlan {
     int count = 0;       // events kept
 };
 EventPlan planEventRead(int32_t count);
+
+// ---- receiving procedures (over a link session) ----------------------------------
+class Xmodem;
+
+struct EventReadOutcome {
+    enum class Kind {
+        NoCount,    // the count did not come: nothing to show, nothing to say
+        BadCount,   // a count the store cannot take
+        ShortBlock, // a block was missing or short
+        Ok,
+    };
+    Kind kind = Kind::NoCount;
+    int32_t count = 0;             // as announced
+    int kept = 0;                  // records kept in the store
+    std::vector<uint8_t> store;    // 96000 bytes, zero past the kept records' blocks
+};
+// The event transfer: the count as a result word, then count / 50 + 1 blocks
+// of exactly 3200 bytes. `progress(count, readSoFar)` is called once the
+// count is known (readSoFar 0) and after every block.
+EventReadOutcome receiveEvents(Xmodem& link, const std::function<void(int32_t, int)>& progress = {});
+
+// The configuration transfer: raw or length + compressed, accepted only as a
+// whole 40440-byte image.
+std::optional<ConfigDatabase> receiveConfiguration(Xmodem& link);
 
 // ---- module list, clock ---------------------------------------------------------
 bool moduleListComplete(std::size_t received); // exactly 238 bytes

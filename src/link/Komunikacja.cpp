@@ -705,11 +705,7 @@ void Komunikacja::readConfiguration(const Request&)
             return;
         }
     }
-    std::vector<uint8_t> buf;
-    const int n = receive(buf, kConfigDatabaseSize);
-    std::optional<ConfigDatabase> image;
-    if (n >= 1)
-        image = parseConfigReply(std::span<const uint8_t>(buf).first(static_cast<std::size_t>(n)));
+    const std::optional<ConfigDatabase> image = receiveConfiguration(*xm_);
     if (!image) {
         say("IDS_582", Beep::Error);
         emitDone(rq::ReadConfig, -1);
@@ -804,36 +800,28 @@ void Komunikacja::writeConfiguration(const Request& r)
 
 void Komunikacja::readEvents(const Request& r)
 {
-    std::vector<uint8_t> store(kEventStoreSize, 0);
-    std::vector<uint8_t> buf;
-    if (receive(buf, kResultWordSize) != static_cast<int>(kResultWordSize)) {
+    const EventReadOutcome out = receiveEvents(*xm_, [&](int32_t count, int readSoFar) {
+        if (readSoFar == 0)
+            sayText(text("IDS_560") + decimal(count), Beep::None, false);
+        else
+            sayText(text("IDS_562") + decimal(readSoFar), Beep::None, false);
+    });
+    switch (out.kind) {
+    case EventReadOutcome::Kind::NoCount:
         // No count: nothing to show, and nothing to say.
         emitDone(r.code, rw::Ok);
         return;
-    }
-    const int32_t count = resultWord(buf);
-    const QString start = text("IDS_560") + decimal(count);
-    sayText(start, Beep::None, false);
-    const EventPlan plan = planEventRead(count);
-    if (!plan.valid) {
+    case EventReadOutcome::Kind::BadCount:
+    case EventReadOutcome::Kind::ShortBlock:
         say("IDS_561", Beep::Error);
-        xm_->PurgeInput();
         emitDone(r.code, -1);
         return;
-    }
-    for (int i = 0; i < plan.blocks; ++i) {
-        if (receive(buf, kEventBlockSize) != static_cast<int>(kEventBlockSize)) {
-            say("IDS_561", Beep::Error);
-            emitDone(r.code, -1);
-            return;
-        }
-        if (i < plan.storedBlocks)
-            std::memcpy(store.data() + static_cast<std::size_t>(i) * kEventBlockSize, buf.data(), kEventBlockSize);
-        sayText(text("IDS_562") + decimal(50LL * i + 50), Beep::None, false);
+    case EventReadOutcome::Kind::Ok:
+        break;
     }
     say("IDS_563", Beep::Info);
-    emit eventsRead(QByteArray(reinterpret_cast<const char*>(store.data()), static_cast<int>(store.size())), plan.count);
-    emitDone(r.code, plan.count);
+    emit eventsRead(QByteArray(reinterpret_cast<const char*>(out.store.data()), static_cast<int>(out.store.size())), out.kept);
+    emitDone(r.code, out.kept);
 }
 
 } // namespace dm
