@@ -19,6 +19,14 @@ struct Context {
     QString configPath;       // settings file; empty = default location
     Lang lang = Lang::English;
     QStringList args;         // the command's own arguments
+    // How to reach a panel (online commands).
+    QString port;             // serial device or pseudo-terminal
+    QString tcp;              // HOST[:PORT]
+    QString key;              // TCP/IP key (16 characters)
+    QString boardId;
+    QString password;         // communication password; empty: the configured default
+    bool json = false;
+    int waitSeconds = 20;     // how long to wait for the panel to answer
 };
 
 // Text of a message key in the chosen language, with the key as a last resort.
@@ -39,6 +47,14 @@ int cmdCheck(const Context& ctx);
 int cmdDump(const Context& ctx);
 int cmdResave(const Context& ctx);
 int cmdXmodemSend(const Context& ctx);
+int cmdInfo(const Context& ctx);
+int cmdReadConfig(const Context& ctx);
+int cmdWriteConfig(const Context& ctx);
+int cmdStatus(const Context& ctx);
+int cmdSetClock(const Context& ctx);
+int cmdRestart(const Context& ctx);
+int cmdTestSms(const Context& ctx);
+int cmdOutputs(const Context& ctx);
 int cmdXmodemRecv(const Context& ctx);
 
 } // namespace dm::cli

@@ -77,7 +77,7 @@ int cmdDump(const Context& ctx)
         printError("usage: dravalon dump FILE.rpn [--json]");
         return ExitUsage;
     }
-    const bool json = p.flags.contains(QStringLiteral("--json"));
+    const bool json = ctx.json || p.flags.contains(QStringLiteral("--json"));
     const QString path = p.positional.first();
     const FileCrypto crypto = loadCrypto(ctx);
 

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <iostream>
 
 namespace dm::cli {
@@ -53,6 +54,15 @@ const Command kCommands[] = {
     {"check", "check FILE.rpn", "verify a configuration file (exit 0 valid, 1 invalid)", cmdCheck},
     {"dump", "dump FILE.rpn [--json]", "show the file's header, versions, board ID, sections and CRC", cmdDump},
     {"resave", "resave IN.rpn OUT.rpn", "load a configuration file and save it again", cmdResave},
+    {"info", "info", "identify the panel: versions, board ID, modem", cmdInfo},
+    {"read-config", "read-config -o FILE.rpn", "read the panel's configuration into a file", cmdReadConfig},
+    {"write-config", "write-config FILE.rpn [--encoding auto|full|changes|compressed]",
+     "write a configuration file to the panel", cmdWriteConfig},
+    {"status", "status [--count N]", "show the panel's live status", cmdStatus},
+    {"set-clock", "set-clock", "set the panel clock to this computer's", cmdSetClock},
+    {"restart", "restart", "restart the panel", cmdRestart},
+    {"test-sms", "test-sms TEXT", "send a test SMS", cmdTestSms},
+    {"outputs", "outputs on|off N", "switch output N (1-24) on or off", cmdOutputs},
     {"xmodem-send", "xmodem-send FILE --port DEV", "send a file as one XMODEM transfer", cmdXmodemSend, true},
     {"xmodem-recv", "xmodem-recv FILE --port DEV [--capacity N]", "receive one XMODEM transfer into a file",
      cmdXmodemRecv, true},
@@ -65,13 +75,25 @@ void printHelp()
                  "Configuration and service tool for Dravalon alarm panels (command line).\n"
                  "\n"
                  "Commands:\n";
-    for (const auto& c : kCommands)
-        if (!c.hidden)
+    for (const auto& c : kCommands) {
+        if (c.hidden)
+            continue;
+        if (std::strlen(c.synopsis) > 28)
+            std::printf("  %s\n  %-28s %s\n", c.synopsis, "", c.summary);
+        else
             std::printf("  %-28s %s\n", c.synopsis, c.summary);
+    }
     std::cout << "\n"
                  "Global options:\n"
                  "  --config FILE                settings file to use instead of config.ini\n"
-                 "  --lang pl|en                 language of messages (default en)\n"
+                 "  --lang pl|en|sk              language of messages (default en)\n"
+                 "  --port DEVICE                the panel's serial port (or a pseudo-terminal)\n"
+                 "  --tcp HOST[:PORT]            reach the panel over TCP (port 8982 by default)\n"
+                 "  --key KEY16                  the panel's TCP/IP key (for --tcp)\n"
+                 "  --board-id ID16              the panel's board ID\n"
+                 "  --password PW                communication password (default: the factory one)\n"
+                 "  --json                       machine-readable output\n"
+                 "  --wait SECONDS               how long to wait for the panel to answer (default 20)\n"
                  "  --help                       show this help\n"
                  "  --version                    show the program version\n"
                  "\n"
@@ -90,38 +112,71 @@ int main(int argc, char** argv)
     args.removeFirst();
 
     Context ctx;
-    // Global options come before the command.
-    while (!args.isEmpty() && args.first().startsWith(QLatin1String("--"))) {
+    // Global options may stand anywhere; what is left is the command and its arguments.
+    QStringList rest;
+    static const QStringList withValue = {QStringLiteral("--config"), QStringLiteral("--lang"), QStringLiteral("--port"),
+                                          QStringLiteral("--tcp"),    QStringLiteral("--key"),  QStringLiteral("--board-id"),
+                                          QStringLiteral("--password"), QStringLiteral("--wait")};
+    while (!args.isEmpty()) {
         const QString opt = args.takeFirst();
-        if (opt == QLatin1String("--help")) {
+        if (rest.isEmpty() && opt == QLatin1String("--help")) {
             printHelp();
             return ExitOk;
         }
-        if (opt == QLatin1String("--version")) {
+        if (rest.isEmpty() && opt == QLatin1String("--version")) {
             std::cout << "dravalon " << DM_VERSION_STRING << '\n';
             return ExitOk;
         }
-        if (opt == QLatin1String("--config") || opt == QLatin1String("--lang")) {
-            if (args.isEmpty()) {
-                printError(opt.toStdString() + " needs a value");
-                return ExitUsage;
-            }
-            const QString value = args.takeFirst();
-            if (opt == QLatin1String("--config")) {
-                ctx.configPath = value;
-            } else if (value == QLatin1String("pl")) {
-                ctx.lang = dm::Lang::Polish;
-            } else if (value == QLatin1String("en")) {
-                ctx.lang = dm::Lang::English;
-            } else {
-                printError("--lang takes pl or en");
-                return ExitUsage;
-            }
+        if (opt == QLatin1String("--json")) {
+            ctx.json = true;
             continue;
         }
-        printError("unknown option " + opt.toStdString() + " (see dravalon --help)");
-        return ExitUsage;
+        if (!withValue.contains(opt)) {
+            if (rest.isEmpty() && opt.startsWith(QLatin1String("--"))) {
+                printError("unknown option " + opt.toStdString() + " (see dravalon --help)");
+                return ExitUsage;
+            }
+            rest << opt;
+            continue;
+        }
+        if (args.isEmpty()) {
+            printError(opt.toStdString() + " needs a value");
+            return ExitUsage;
+        }
+        const QString value = args.takeFirst();
+        if (opt == QLatin1String("--config")) {
+            ctx.configPath = value;
+        } else if (opt == QLatin1String("--lang")) {
+            if (value == QLatin1String("pl"))
+                ctx.lang = dm::Lang::Polish;
+            else if (value == QLatin1String("en"))
+                ctx.lang = dm::Lang::English;
+            else if (value == QLatin1String("sk"))
+                ctx.lang = dm::Lang::Slovak;
+            else {
+                printError("--lang takes pl, en or sk");
+                return ExitUsage;
+            }
+        } else if (opt == QLatin1String("--port")) {
+            ctx.port = value;
+        } else if (opt == QLatin1String("--tcp")) {
+            ctx.tcp = value;
+        } else if (opt == QLatin1String("--key")) {
+            ctx.key = value;
+        } else if (opt == QLatin1String("--wait")) {
+            bool ok = false;
+            ctx.waitSeconds = value.toInt(&ok);
+            if (!ok || ctx.waitSeconds < 1 || ctx.waitSeconds > 3600) {
+                printError("--wait takes seconds from 1 to 3600");
+                return ExitUsage;
+            }
+        } else if (opt == QLatin1String("--board-id")) {
+            ctx.boardId = value;
+        } else {
+            ctx.password = value;
+        }
     }
+    args = rest;
 
     if (args.isEmpty()) {
         printHelp();

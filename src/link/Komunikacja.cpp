@@ -74,31 +74,21 @@ void Komunikacja::stop()
 {
     if (!thread_)
         return;
+    // Request 71 ends a session; nothing of it goes to the panel, so there is
+    // nothing to wait for. Every wait of the task gives way to the stop.
     if (running_ && connected_) {
-        bool aborted = false;
-        {
-            std::lock_guard lock(mutex_);
-            aborted = xm_ && xm_->linkAbort;
-        }
-        if (!aborted) {
-            // End the session the polite way and give it a moment.
-            queue_.clear();
-            queue_.post(rq::EndSession);
-            wake_.notify_all();
-            for (int i = 0; i < 50 && running_; ++i) {
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-                thread_->wait(50);
-            }
-        }
+        queue_.clear();
+        queue_.post(rq::EndSession);
     }
     stop_ = true;
     {
         std::lock_guard lock(mutex_);
         if (xm_)
-            xm_->linkAbort = true; // every transfer gives way at its next check
+            xm_->linkAbort = true; // a transfer under way ends at its next check
     }
     wake_.notify_all();
-    // Keep the owner's event loop turning: queued reports may still arrive.
+    // Keep the owner's event loop turning while the thread winds down: it may
+    // still be handing over a report.
     while (!thread_->wait(20))
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     delete thread_;
@@ -308,6 +298,9 @@ void Komunikacja::run()
             } else {
                 sleepFor(50);
             }
+
+            if (stopRequested())
+                break;
 
             // Loss of the link.
             const bool direct = xm_->directLink;

@@ -1,0 +1,58 @@
+// A connection to a panel for one command-line command: starts the
+// communication task, waits for the panel to identify, runs requests one by
+// one and reports progress on standard error.
+#pragma once
+
+#include "Cli.h"
+
+#include "link/Komunikacja.h"
+
+#include <QEventLoop>
+#include <QObject>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace dm::cli {
+
+class OnlineSession : public QObject {
+    Q_OBJECT
+public:
+    explicit OnlineSession(const Context& ctx);
+    ~OnlineSession() override;
+
+    // Empty when the options name a way to reach the panel; else the problem.
+    QString setupError() const { return setupError_; }
+
+    // Starts the task and waits until the panel identified itself.
+    bool connectToPanel(int timeoutMs = 20000);
+    const SessionFacts& facts() const { return facts_; }
+
+    // Runs one request and waits for its reply step; the result value
+    // (result word, 1, or a negative value), or nullopt when the link broke
+    // or the wait ran out.
+    std::optional<int> run(Request r, int timeoutMs);
+
+    // Waits for the next decoded status record.
+    std::optional<PanelStatus> nextStatus(int timeoutMs = 10000);
+
+    std::optional<ConfigDatabase> lastImage() const { return image_; }
+    Komunikacja& task() { return *task_; }
+
+private:
+    bool waitFor(const std::function<bool()>& done, int timeoutMs);
+
+    const Context& ctx_;
+    QString setupError_;
+    std::unique_ptr<Komunikacja> task_;
+    SessionFacts facts_;
+    bool connected_ = false;
+    bool ended_ = false;
+    std::optional<std::pair<int, int>> done_;
+    std::optional<PanelStatus> status_;
+    std::optional<ConfigDatabase> image_;
+    QString lastMessage_;
+};
+
+} // namespace dm::cli

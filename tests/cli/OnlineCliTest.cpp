@@ -1,0 +1,191 @@
+// The online commands of dravalon against the virtual panel program, over a
+// pseudo-terminal and over TCP on the loopback interface.
+#include "core/ConfigFile.h"
+#include "core/Fixtures.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+using namespace dm;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CliRun {
+    int exit = -1;
+    std::string out, err;
+};
+
+// One virtual panel program for a test; its first line tells where it listens.
+class Panel {
+public:
+    explicit Panel(const std::string& args)
+    {
+        int fds[2];
+        if (::pipe(fds) != 0)
+            return;
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(fds[1], 1);
+            ::close(fds[0]);
+            ::close(fds[1]);
+            const std::string cmd = std::string("exec ") + SIM_EXE + " " + args + " 2>/dev/null";
+            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        out_ = ::fdopen(fds[0], "r");
+        char line[256] = {};
+        if (out_ && std::fgets(line, sizeof line, out_))
+            first_ = line;
+        while (!first_.empty() && (first_.back() == '\n' || first_.back() == '\r'))
+            first_.pop_back();
+    }
+    ~Panel()
+    {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (out_)
+            std::fclose(out_);
+    }
+    const std::string& firstLine() const { return first_; }
+
+private:
+    pid_t pid_ = -1;
+    FILE* out_ = nullptr;
+    std::string first_;
+};
+
+class OnlineCliTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir_ = fs::temp_directory_path() / ("dm-online-" + std::to_string(::getpid()) + "-"
+                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        std::ofstream(dir_ / "config.ini").put('\n');
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    std::string p(const char* name) const { return (dir_ / name).string(); }
+
+    CliRun run(const std::string& args) const
+    {
+        const std::string cmd = std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args + " 2>'"
+                              + p("err.txt") + "'";
+        CliRun r;
+        FILE* f = ::popen(cmd.c_str(), "r");
+        char buf[4096];
+        std::size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
+            r.out.append(buf, n);
+        const int status = ::pclose(f);
+        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        std::ifstream e(p("err.txt"));
+        r.err.assign(std::istreambuf_iterator<char>(e), {});
+        return r;
+    }
+
+    fs::path dir_;
+};
+
+const char* kKey = "0123456789abcdef";
+
+} // namespace
+
+TEST_F(OnlineCliTest, OverAPseudoTerminal)
+{
+    Panel panel("--pty --baud 0 --events 120");
+    const std::string port = panel.firstLine();
+    ASSERT_EQ(port.rfind("/dev/", 0), 0u) << port;
+    const std::string at = "--port " + port + " ";
+
+    CliRun r = run(at + "info --json");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const QJsonObject info = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(info["formatVersion"].toInt(), 26);
+    EXPECT_TRUE(info["boardIdValid"].toBool());
+
+    r = run(at + "read-config -o '" + p("panel.rpn") + "'");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_EQ(run("check '" + p("panel.rpn") + "'").exit, 0);
+
+    r = run(at + "status --json");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const QJsonObject st = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(st["inputs"].toArray().size(), 32);
+    EXPECT_EQ(st["outputs"].toArray().size(), 24);
+
+    r = run(at + "outputs on 3");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    r = run(at + "status --json");
+    const QJsonObject st2 = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_TRUE(st2["outputs"].toArray()[2].toBool());
+
+    EXPECT_EQ(run(at + "set-clock").exit, 0);
+    EXPECT_EQ(run(at + "test-sms 'Zażółć'").exit, 0);
+    EXPECT_EQ(run(at + "outputs on 25").exit, 2);
+}
+
+TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
+{
+    Panel panel(std::string("--tcp 0 --baud 0 --key ") + kKey);
+    const std::string first = panel.firstLine();
+    ASSERT_EQ(first.rfind("tcp ", 0), 0u) << first;
+    const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " ";
+
+    ASSERT_EQ(run(at + "read-config -o '" + p("panel.rpn") + "'").exit, 0);
+    Configinout c;
+    ASSERT_TRUE(LoadConfigurationFile(c, p("panel.rpn"), FileCrypto::builtin()).ok());
+    // Names the panel shows, edited as an installer would.
+    const char* name = "Drzwi wejściowe";
+    for (int i = 0; i < 4; ++i)
+        std::copy(name, name + std::strlen(name) + 1, c.records()[Sec::INPUT].begin() + i * 122);
+    ASSERT_TRUE(SaveConfigurationFile(c, p("edited.rpn"), FileCrypto::builtin()).ok());
+
+    for (const char* enc : {"changes", "compressed", "full", "auto"}) {
+        SCOPED_TRACE(enc);
+        CliRun r = run(at + "write-config '" + p("edited.rpn") + "' --encoding " + enc);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        // What the panel now holds is what was intended.
+        ASSERT_EQ(run(at + "read-config -o '" + p("back.rpn") + "'").exit, 0);
+        Configinout back;
+        ASSERT_TRUE(LoadConfigurationFile(back, p("back.rpn"), FileCrypto::builtin()).ok());
+        EXPECT_TRUE(std::equal(back.records()[Sec::INPUT].begin(), back.records()[Sec::INPUT].end(),
+                               c.records()[Sec::INPUT].begin()));
+    }
+    // Unchanged: auto sends nothing and says so.
+    CliRun r = run(at + "write-config '" + p("edited.rpn") + "'");
+    EXPECT_EQ(r.exit, 0);
+    EXPECT_NE(r.err.find("nothing sent"), std::string::npos) << r.err;
+
+    // The wrong key: no panel answers.
+    EXPECT_EQ(run("--wait 5 --tcp " + first.substr(4) + " --key ffffffffffffffff info").exit, 1);
+}
+
+TEST_F(OnlineCliTest, RefusedPasswordAndNoPanel)
+{
+    Panel panel("--pty --baud 0 --refuse-password");
+    const CliRun r = run("--port " + panel.firstLine() + " read-config -o '" + p("x.rpn") + "'");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(p("x.rpn")));
+
+    EXPECT_EQ(run("info").exit, 1); // no way to reach a panel given
+    EXPECT_EQ(run("--wait 3 --port /dev/nonexistent-panel info").exit, 1);
+}

@@ -1,0 +1,223 @@
+// The communication task against the virtual panel: identify, reads and
+// writes of the configuration, refusals, a cut link, stopping.
+#include "core/MemoryChannel.h"
+#include "link/Komunikacja.h"
+#include "link/RequestQueue.h"
+#include "sim/VirtualPanel.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace dm;
+
+namespace {
+
+// The task on an in-memory cable to a virtual panel served on its own thread.
+struct Rig {
+    std::unique_ptr<MemoryChannel> ours, theirs;
+    VirtualPanel panel;
+    std::thread panelThread;
+    std::unique_ptr<Komunikacja> task;
+    std::vector<std::pair<int, int>> done;
+    std::vector<QString> messages;
+    std::optional<ConfigDatabase> image;
+    bool connected = false, lost = false, finished = false;
+    int statuses = 0;
+
+    explicit Rig(VirtualPanelOptions o = {}, std::function<void(TaskOptions&)> tweak = {})
+        : panel(std::move(o))
+    {
+        auto [a, b] = makeMemoryChannelPair();
+        ours = std::move(a);
+        theirs = std::move(b);
+        panelThread = std::thread([this] { panel.serve(*theirs); });
+        TaskOptions t;
+        t.medium = TaskOptions::Medium::Injected;
+        t.channel = ours.get();
+        if (tweak)
+            tweak(t);
+        task = std::make_unique<Komunikacja>(t);
+        QObject::connect(task.get(), &Komunikacja::requestDone, [this](int c, int r) { done.emplace_back(c, r); });
+        QObject::connect(task.get(), &Komunikacja::message, [this](const QString& m, Beep, bool) { messages.push_back(m); });
+        QObject::connect(task.get(), &Komunikacja::connected, [this](const SessionFacts&) { connected = true; });
+        QObject::connect(task.get(), &Komunikacja::linkLost, [this] { lost = true; });
+        QObject::connect(task.get(), &Komunikacja::finished, [this] { finished = true; });
+        QObject::connect(task.get(), &Komunikacja::statusDecoded, [this](const PanelStatus&, const QString&) { ++statuses; });
+        QObject::connect(task.get(), &Komunikacja::configurationRead, [this](const ConfigDatabase& d) { image = d; });
+    }
+    ~Rig()
+    {
+        task->stop();
+        panel.stop();
+        ours->close();
+        panelThread.join();
+    }
+
+    bool waitFor(const std::function<bool()>& cond, int ms = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!cond() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return cond();
+    }
+    std::optional<int> run(Request r, int ms = 60000)
+    {
+        const int code = r.code;
+        const std::size_t before = done.size();
+        task->queue().post(std::move(r));
+        std::optional<int> result;
+        waitFor([&] {
+            for (std::size_t i = before; i < done.size(); ++i)
+                if (done[i].first == code) {
+                    result = done[i].second;
+                    return true;
+                }
+            return false;
+        }, ms);
+        return result;
+    }
+    bool said(const char* key) const
+    {
+        const QString t = QString::fromStdString(tr(key, Lang::English));
+        return std::any_of(messages.begin(), messages.end(), [&](const QString& m) { return m.startsWith(t); });
+    }
+    void connect()
+    {
+        task->start();
+        ASSERT_TRUE(waitFor([this] { return connected; }));
+    }
+};
+
+// An image with a few edits against what the panel holds.
+ConfigDatabase edited(const ConfigDatabase& base, int changes)
+{
+    Configinout c;
+    c.database() = base;
+    EXPECT_TRUE(c.UnpackConfiguration());
+    for (int i = 0; i < changes; ++i)
+        c.records()[Sec::INPUT][static_cast<std::size_t>(i) * 122] = static_cast<uint8_t>('a' + i % 26);
+    c.PackConfiguration();
+    return c.database();
+}
+
+bool sameData(const ConfigDatabase& a, const ConfigDatabase& b)
+{
+    return std::equal(a.bytes().begin() + db::DataArea, a.bytes().begin() + db::DataArea + db::DataAreaSize,
+                      b.bytes().begin() + db::DataArea);
+}
+
+} // namespace
+
+TEST(RequestQueue, TenEntriesThenDrops)
+{
+    RequestQueue q;
+    for (int i = 0; i < 10; ++i)
+        EXPECT_TRUE(q.post(makeRequest(44, i)));
+    EXPECT_FALSE(q.post(makeRequest(45, 99))); // the 11th is dropped
+    EXPECT_EQ(q.pending(), 10u);
+    EXPECT_EQ(q.take()->value, 0);
+    q.clear();
+    EXPECT_FALSE(q.take().has_value());
+}
+
+TEST(Komunikacja, IdentifiesAndPollsStatus)
+{
+    Rig rig;
+    rig.connect();
+    EXPECT_TRUE(rig.said("IDS_558"));
+    EXPECT_TRUE(rig.waitFor([&] { return rig.statuses >= 2; }));
+}
+
+TEST(Komunikacja, ReadsTheConfigurationRawAndCompressed)
+{
+    for (bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed);
+        VirtualPanelOptions o;
+        o.allowCompressed = compressed;
+        Rig rig(o);
+        rig.connect();
+        EXPECT_EQ(rig.run(makeReadConfig("640287")), rw::Ok);
+        ASSERT_TRUE(rig.image);
+        EXPECT_EQ(rig.image->bytes(), rig.panel.image().bytes());
+        EXPECT_TRUE(rig.said("IDS_133"));
+    }
+}
+
+TEST(Komunikacja, RefusedPasswordStopsTheRead)
+{
+    Rig rig;
+    rig.connect();
+    EXPECT_EQ(rig.run(makeReadConfig("000000")), rw::Refused);
+    EXPECT_FALSE(rig.image);
+    EXPECT_TRUE(rig.said("IDS_580"));
+}
+
+TEST(Komunikacja, WritesInEveryEncoding)
+{
+    struct Case {
+        int choice;
+        int changes;
+    };
+    for (const Case c : {Case{WriteFull, 3}, Case{WriteChanges, 3}, Case{WriteCompressed, 3}, Case{WriteAuto, 2},
+                         Case{WriteAuto, 30}}) {
+        SCOPED_TRACE(c.choice * 100 + c.changes);
+        Rig rig;
+        rig.connect();
+        ASSERT_EQ(rig.run(makeReadConfig("640287")), rw::Ok); // the baseline
+        const ConfigDatabase target = edited(*rig.image, c.changes);
+        Request w = makeRequest(rq::WriteConfig, c.choice);
+        w.data.assign(target.bytes().begin(), target.bytes().end());
+        EXPECT_EQ(rig.run(std::move(w)), rw::Ok);
+        EXPECT_TRUE(sameData(rig.panel.image(), target));
+        EXPECT_TRUE(rig.said("IDS_573"));
+        ASSERT_TRUE(rig.task->baseline());
+        EXPECT_TRUE(sameData(*rig.task->baseline(), target));
+    }
+}
+
+TEST(Komunikacja, UnchangedWriteAsksFirst)
+{
+    bool asked = false;
+    Rig rig({}, [&](TaskOptions& t) { t.confirmFullWrite = [&] { asked = true; return false; }; });
+    rig.connect();
+    ASSERT_EQ(rig.run(makeReadConfig("640287")), rw::Ok);
+    Request w = makeRequest(rq::WriteConfig, WriteAuto);
+    w.data.assign(rig.image->bytes().begin(), rig.image->bytes().end());
+    EXPECT_EQ(rig.run(std::move(w)), 0); // nothing sent
+    EXPECT_TRUE(asked);
+    EXPECT_FALSE(rig.said("IDS_572")); // no write started
+}
+
+TEST(Komunikacja, CutLinkIsDetected)
+{
+    Rig rig;
+    rig.connect();
+    rig.theirs->close(); // the cable is pulled
+    EXPECT_TRUE(rig.waitFor([&] { return rig.lost; }));
+    EXPECT_TRUE(rig.waitFor([&] { return rig.finished; }));
+    EXPECT_TRUE(rig.said("IDS_604"));
+}
+
+TEST(Komunikacja, StopWhileWaitingForALongResultEndsPromptly)
+{
+    VirtualPanelOptions o;
+    o.faults.noAck = true;
+    o.faults.noAckAfter = 3; // silent from the fourth request on
+    Rig rig(o);
+    rig.connect();
+    rig.task->queue().clear();
+    rig.task->queue().post(makeFirmware(rq::RemoteUpdate, 0)); // waits up to 180 s
+    rig.waitFor([&] { return rig.panel.requestsServed() >= 4; }, 5000);
+    QElapsedTimer t;
+    t.start();
+    rig.task->stop();
+    EXPECT_LT(t.elapsed(), 3000);
+    EXPECT_FALSE(rig.task->isRunning());
+}
