@@ -1,0 +1,130 @@
+#include "PanelLine.h"
+
+#include "core/Xmodem.h"
+
+#include <algorithm>
+#include <thread>
+
+namespace dm {
+
+namespace {
+// Longest single wait, so that a stop is seen promptly even inside a 400 ms
+// read of the transfer layer.
+constexpr int kSliceMs = 40;
+// Below this much debt a write goes out at once; the debt carries over to
+// the next write, so small writes stay cheap and the average rate holds.
+constexpr auto kPaceSlack = std::chrono::milliseconds(1);
+} // namespace
+
+PanelLine::PanelLine(ByteChannel& inner, const std::atomic<bool>& stop, int baudRate,
+                     const std::optional<FaultPlan>& faults)
+    : inner_(inner)
+    , stop_(stop)
+    , baud_(std::max(0, baudRate))
+{
+    if (faults)
+        faulty_ = std::make_unique<FaultyChannel>(inner_, *faults);
+}
+
+ByteChannel& PanelLine::out()
+{
+    return faulty_ ? static_cast<ByteChannel&>(*faulty_) : inner_;
+}
+
+int PanelLine::readByte(int timeoutMs)
+{
+    if (stop_)
+        return Broken;
+    if (pushed_ >= 0) {
+        const int b = pushed_;
+        pushed_ = -1;
+        return b;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    for (;;) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const int slice = static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
+        const int r = inner_.readByte(slice);
+        if (r == Broken) {
+            broken_ = true;
+            return Broken;
+        }
+        if (r >= 0)
+            return r;
+        if (stop_)
+            return Broken;
+        if (std::chrono::steady_clock::now() >= deadline)
+            return -1;
+    }
+}
+
+bool PanelLine::writeBytes(std::span<const uint8_t> bytes)
+{
+    if (stop_ || broken_)
+        return false;
+    if (swallowRequest_ && bytes.size() == 1 && bytes[0] == xm::CRC_REQUEST) {
+        swallowRequest_ = false;
+        return true;
+    }
+    swallowRequest_ = false;
+    if (baud_ > 0 && !bytes.empty()) {
+        // 10 bits a byte on the wire (start, 8 data, stop). The bytes are let
+        // go when the last of them would have left, never earlier.
+        const auto now = std::chrono::steady_clock::now();
+        const auto start = std::max(now, wireFree_);
+        wireFree_ = start + std::chrono::nanoseconds(static_cast<long long>(bytes.size()) * 10'000'000'000LL / baud_);
+        if (wireFree_ - now > kPaceSlack) {
+            while (std::chrono::steady_clock::now() < wireFree_) {
+                if (stop_)
+                    return false;
+                const auto left = wireFree_ - std::chrono::steady_clock::now();
+                std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(left, std::chrono::milliseconds(kSliceMs)));
+            }
+        }
+    }
+    lastWriteWasEot_ = bytes.size() == 1 && bytes[0] == xm::EOT;
+    if (!out().writeBytes(bytes)) {
+        broken_ = true;
+        return false;
+    }
+    return true;
+}
+
+void PanelLine::purgeInput()
+{
+    pushed_ = -1;
+    bool request = false;
+    if (lastWriteWasEot_) {
+        for (int b; (b = inner_.readByte(0)) >= 0;)
+            request = request || b == xm::CRC_REQUEST;
+    }
+    inner_.purgeInput();
+    lastWriteWasEot_ = false;
+    if (request)
+        pushed_ = xm::CRC_REQUEST;
+}
+
+void PanelLine::flushOutput()
+{
+    out().flushOutput();
+}
+
+void PanelLine::pushBack(uint8_t b, bool swallowRequest)
+{
+    pushed_ = b;
+    swallowRequest_ = swallowRequest;
+}
+
+bool PanelLine::pause(int ms)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!stop_) {
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return true;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(deadline - now, std::chrono::milliseconds(kSliceMs)));
+    }
+    return false;
+}
+
+} // namespace dm
