@@ -33,6 +33,7 @@ struct PortArgs {
 PortArgs parsePortArgs(const Context& ctx, bool withCapacity, const char* usage)
 {
     PortArgs a;
+    a.port = ctx.port; // --port is a global option
     QStringList rest = ctx.args;
     for (int i = 0; i < rest.size(); ++i) {
         const QString& s = rest[i];
