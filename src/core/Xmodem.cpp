@@ -194,6 +194,11 @@ int Xmodem::XmodemSend(std::span<const uint8_t> data)
         for (int attempt = 0; attempt < kBlockSendings && !acked; ++attempt) {
             if (linkAbort)
                 return xr::Aborted;
+            // Before a repeat, drop what is left of the answers to the last
+            // sending: a late NAK read as the answer to this one would put
+            // every later answer one block out of step.
+            if (attempt > 0)
+                PurgeInput();
             if (!SendBytes(frame_))
                 return xr::NotAcknowledged;
             const int c = ReadByte(200);
