@@ -67,7 +67,8 @@ private:
         for (std::size_t sent = 0; sent <= payload.size(); sent += size, ++number) {
             std::vector<uint8_t> field(size, 0);
             const std::size_t n = std::min(size, payload.size() - sent);
-            std::memcpy(field.data(), payload.data() + sent, n);
+            if (n > 0)
+                std::memcpy(field.data(), payload.data() + sent, n);
             if (n < size)
                 field[n] = dm::xm::PAD;
             std::vector<uint8_t> b{header, number, static_cast<uint8_t>(255 - number)};

@@ -111,7 +111,8 @@ bool ConfigDatabase::PutSection(std::string_view name, std::span<const uint8_t> 
     if (!r)
         return false;
     const std::size_t n = std::min(r->size, source.size());
-    std::memcpy(&bytes_[r->start], source.data(), n);
+    if (n > 0)
+        std::memcpy(&bytes_[r->start], source.data(), n);
     std::memset(&bytes_[r->start + n], 0, r->size - n);
     return true;
 }
@@ -127,8 +128,10 @@ bool ConfigDatabase::GetSection(std::string_view name, std::span<uint8_t> target
     // A section stored smaller than our record (older firmware) leaves the
     // record's tail zero rather than keeping another configuration's bytes.
     const std::size_t n = std::min(r->size, target.size());
-    std::memcpy(target.data(), &bytes_[r->start], n);
-    std::memset(target.data() + n, 0, target.size() - n);
+    if (n > 0)
+        std::memcpy(target.data(), &bytes_[r->start], n);
+    if (target.size() > n)
+        std::memset(target.data() + n, 0, target.size() - n);
     return true;
 }
 

@@ -241,7 +241,8 @@ IdentifyInfo parseIdentify(std::span<const uint8_t> reply)
 {
     // Zero beyond what arrived, as the zeroed receive buffer would be.
     std::array<uint8_t, 200> buf{};
-    std::memcpy(buf.data(), reply.data(), std::min(reply.size(), kIdentifyReplyCapacity));
+    if (!reply.empty())
+        std::memcpy(buf.data(), reply.data(), std::min(reply.size(), kIdentifyReplyCapacity));
     IdentifyInfo i;
     i.kind = buf[0];
     i.softVersion = buf[1];

@@ -175,7 +175,8 @@ int Xmodem::XmodemSend(std::span<const uint8_t> data)
         frame_[1] = number;
         frame_[2] = static_cast<uint8_t>(255 - number);
         const std::size_t n = std::min(rest, size);
-        std::memcpy(frame_.data() + 3, data.data() + sent, n);
+        if (n > 0)
+            std::memcpy(frame_.data() + 3, data.data() + sent, n);
         if (n < size)
             frame_[3 + n] = xm::PAD;
         const std::span<const uint8_t> field(frame_.data() + 3, size);
