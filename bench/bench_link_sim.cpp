@@ -14,6 +14,8 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -220,14 +222,22 @@ void idleSession(int seconds)
     QObject::connect(&task, &dm::Komunikacja::connected, [&](const dm::SessionFacts&) { connected = true; });
     task.start();
     QElapsedTimer t;
-    t.start();
-    while (!connected && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    {
+        // Sleep in the event loop, as a window would.
+        QEventLoop wait;
+        QObject::connect(&task, &dm::Komunikacja::connected, &wait, &QEventLoop::quit);
+        QTimer::singleShot(20000, &wait, &QEventLoop::quit);
+        if (!connected)
+            wait.exec();
+    }
     const double cpu0 = cpuSeconds();
     const int polls0 = polls;
     t.start();
-    while (t.elapsed() < seconds * 1000LL)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+    {
+        QEventLoop idle;
+        QTimer::singleShot(seconds * 1000, &idle, &QEventLoop::quit);
+        idle.exec();
+    }
     const double cpu = cpuSeconds() - cpu0;
     const double wall = static_cast<double>(t.elapsed()) / 1000.0;
     task.stop();

@@ -17,8 +17,9 @@ constexpr int kSyncTries = 16;
 constexpr int kBlockSendings = 4;
 constexpr int kEotSendings = 10;
 constexpr int kEotQuietWaits = 3;
-// Quiet that must follow an EOT on a serial line before we take it.
-constexpr int kEotQuietMs = 20;
+// Quiet that must follow an EOT on a serial line before we take it: the rest
+// of a block whose header was damaged into an EOT follows within microseconds.
+constexpr int kEotQuietMs = 5;
 constexpr int kHeaderWaits = 16;
 constexpr int kFastReadyTries = 4;
 constexpr int kFastMissLimit = 9;

@@ -25,7 +25,7 @@ constexpr std::size_t kRadioBackupSize = 3000;
 constexpr std::size_t kAudioBlock = 1024;
 constexpr int kDxtUpdateMs = 300;
 // The first 'C' after an exchange.
-constexpr auto kFirstAsk = std::chrono::milliseconds(30);
+constexpr auto kFirstAsk = std::chrono::milliseconds(10);
 
 VirtualPanelOptions withDefaults(VirtualPanelOptions o)
 {

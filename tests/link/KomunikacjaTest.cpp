@@ -59,12 +59,19 @@ struct Rig {
         panelThread.join();
     }
 
+    // Turns the event loop (sleeping in it) until `cond` holds or `ms` pass.
     bool waitFor(const std::function<bool()>& cond, int ms = 20000)
     {
-        QElapsedTimer t;
-        t.start();
-        while (!cond() && t.elapsed() < ms)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (cond())
+                loop.quit();
+        });
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        tick.start(10);
+        if (!cond())
+            loop.exec();
         return cond();
     }
     std::optional<int> run(Request r, int ms = 60000)
