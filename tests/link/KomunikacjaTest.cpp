@@ -3,6 +3,7 @@
 #include "core/MemoryChannel.h"
 #include "link/Komunikacja.h"
 #include "link/RequestQueue.h"
+#include "sim/PtyPort.h"
 #include "sim/VirtualPanel.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
+
+#include <unistd.h>
 
 using namespace dm;
 
@@ -227,4 +231,67 @@ TEST(Komunikacja, StopWhileWaitingForALongResultEndsPromptly)
     rig.task->stop();
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_FALSE(rig.task->isRunning());
+}
+
+TEST(Komunikacja, ReconnectsWhenTheUsbPortComesBack)
+{
+    // The port is reached through a fixed name, as a udev link would give it;
+    // the device behind it goes away and comes back as another pty.
+    const std::string dir = "/tmp/dm-usb-" + std::to_string(::getpid());
+    std::filesystem::create_directories(dir);
+    const std::string link = dir + "/ttyPANEL";
+
+    VirtualPanel panel;
+    auto plug = [&](std::unique_ptr<PtyPort>& pty, std::unique_ptr<PtyChannel>& ch, std::thread& t) {
+        pty = std::make_unique<PtyPort>();
+        std::filesystem::remove(link);
+        std::filesystem::create_symlink(pty->slavePath(), link);
+        ch = std::make_unique<PtyChannel>(*pty, false);
+        panel.clearStop();
+        t = std::thread([&] { panel.serve(*ch); });
+    };
+    std::unique_ptr<PtyPort> pty;
+    std::unique_ptr<PtyChannel> ch;
+    std::thread serving;
+    plug(pty, ch, serving);
+
+    TaskOptions o;
+    o.portName = QString::fromStdString(link);
+    Komunikacja task(o);
+    int connects = 0;
+    bool lost = false;
+    QObject::connect(&task, &Komunikacja::connected, [&](const SessionFacts&) { ++connects; });
+    QObject::connect(&task, &Komunikacja::linkLost, [&] { lost = true; });
+    task.start();
+    auto waitFor = [](const std::function<bool()>& cond, int ms) {
+        QEventLoop loop;
+        QTimer tick;
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+            if (cond())
+                loop.quit();
+        });
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        tick.start(10);
+        if (!cond())
+            loop.exec();
+        return cond();
+    };
+    ASSERT_TRUE(waitFor([&] { return connects == 1; }, 20000));
+
+    // Unplugged.
+    panel.stop();
+    serving.join();
+    ch.reset();
+    pty.reset();
+    std::filesystem::remove(link);
+    EXPECT_TRUE(waitFor([&] { return lost; }, 20000));
+
+    // Plugged in again: the task finds the port and identifies the panel anew.
+    plug(pty, ch, serving);
+    EXPECT_TRUE(waitFor([&] { return connects == 2; }, 30000));
+
+    task.stop();
+    panel.stop();
+    serving.join();
+    std::filesystem::remove_all(dir);
 }
