@@ -800,10 +800,7 @@ void Komunikacja::readEvents(const Request& r)
             sayText(text("IDS_562") + decimal(readSoFar), Beep::None, false);
     });
     switch (out.kind) {
-    case EventReadOutcome::Kind::NoCount:
-        // No count: nothing to show, and nothing to say.
-        emitDone(r.code, rw::Ok);
-        return;
+    case EventReadOutcome::Kind::NoCount: // a count that never came is a failed read, not an empty one
     case EventReadOutcome::Kind::BadCount:
     case EventReadOutcome::Kind::ShortBlock:
         say("IDS_561", Beep::Error);
