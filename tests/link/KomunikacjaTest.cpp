@@ -22,6 +22,22 @@ using namespace dm;
 
 namespace {
 
+// Turns the event loop (sleeping in it) until `cond` holds or `ms` pass.
+bool waitFor(const std::function<bool()>& cond, int ms = 20000)
+{
+    QEventLoop loop;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+        if (cond())
+            loop.quit();
+    });
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    tick.start(10);
+    if (!cond())
+        loop.exec();
+    return cond();
+}
+
 // The task on an in-memory cable to a virtual panel served on its own thread.
 struct Rig {
     std::unique_ptr<MemoryChannel> ours, theirs;
@@ -63,21 +79,7 @@ struct Rig {
         panelThread.join();
     }
 
-    // Turns the event loop (sleeping in it) until `cond` holds or `ms` pass.
-    bool waitFor(const std::function<bool()>& cond, int ms = 20000)
-    {
-        QEventLoop loop;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (cond())
-                loop.quit();
-        });
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        tick.start(10);
-        if (!cond())
-            loop.exec();
-        return cond();
-    }
+    bool waitFor(const std::function<bool()>& cond, int ms = 20000) { return ::waitFor(cond, ms); }
     std::optional<int> run(Request r, int ms = 60000)
     {
         const int code = r.code;
@@ -263,19 +265,6 @@ TEST(Komunikacja, ReconnectsWhenTheUsbPortComesBack)
     QObject::connect(&task, &Komunikacja::connected, [&](const SessionFacts&) { ++connects; });
     QObject::connect(&task, &Komunikacja::linkLost, [&] { lost = true; });
     task.start();
-    auto waitFor = [](const std::function<bool()>& cond, int ms) {
-        QEventLoop loop;
-        QTimer tick;
-        QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
-            if (cond())
-                loop.quit();
-        });
-        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-        tick.start(10);
-        if (!cond())
-            loop.exec();
-        return cond();
-    };
     ASSERT_TRUE(waitFor([&] { return connects == 1; }, 20000));
 
     // Unplugged.
