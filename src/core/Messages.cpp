@@ -24,11 +24,16 @@ constexpr MessageText kFileTexts[] = {
 
 } // namespace
 
-std::string_view builtinText(std::string_view key, Lang lang)
+std::span<const std::span<const MessageText>> builtinTables()
 {
     // Each unit keeps the texts it uses in a table of its own.
-    const std::span<const MessageText> tables[] = {kFileTexts, linkTexts(), statusTexts()};
-    for (const auto& table : tables) {
+    static const std::span<const MessageText> tables[] = {kFileTexts, linkTexts(), statusTexts(), eventTexts()};
+    return tables;
+}
+
+std::string_view builtinText(std::string_view key, Lang lang)
+{
+    for (const auto& table : builtinTables()) {
         for (const auto& e : table) {
             if (e.key != key)
                 continue;

@@ -24,11 +24,15 @@ std::string_view builtinText(std::string_view key, Lang lang);
 // The tables of the units (defined beside them).
 std::span<const MessageText> linkTexts();   // LinkTexts.cpp: messages of the link and the task
 std::span<const MessageText> statusTexts(); // StatusTexts.cpp: the status view and trouble lists
+std::span<const MessageText> eventTexts();  // EventTexts.cpp: the event log
+// Every built-in table, in lookup order (the first entry of a key wins).
+std::span<const std::span<const MessageText>> builtinTables();
 
-// Shorthand for the active language's text of a key.
-inline std::string tr(std::string_view key, Lang lang)
-{
-    return std::string(builtinText(key, lang));
-}
+// The text of a key in `lang`: from the installed language table
+// (Localisation.h) when it holds the key, empty when it holds no text in that
+// language; else the built-in text.
+std::string tr(std::string_view key, Lang lang);
+// As tr(), but an empty text is replaced by the Polish (default) one.
+std::string trFallback(std::string_view key, Lang lang);
 
 } // namespace dm

@@ -1,11 +1,16 @@
 #include "Settings.h"
 
+#include "core/Localisation.h"
 #include "core/Xmodem.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+
+#include <filesystem>
+#include <system_error>
 
 namespace dm {
 
@@ -26,6 +31,31 @@ QString Settings::defaultPath()
 Settings::Settings(const QString& path)
     : settings_(std::make_unique<QSettings>(path, QSettings::IniFormat))
 {
+}
+
+LanguageTableLoad loadLanguageTable()
+{
+    const QString exeDir = QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+    LanguageTableLoad r;
+    for (const auto& candidate :
+         languageFileCandidates(qgetenv("DRAVALON_DATA").toStdString(), QFile::encodeName(exeDir).toStdString())) {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(candidate, ec))
+            continue;
+        r.path = QFile::decodeName(candidate.c_str());
+        const LanguageFileResult loaded = loadLanguageFile(candidate);
+        for (const auto& p : loaded.problems) {
+            // Concatenated, not .arg(): a path or message may hold "%1".
+            const QString where = p.line > 0 ? r.path + QLatin1Char(':') + QString::number(p.line) : r.path;
+            r.problems << where + QStringLiteral(": ") + QString::fromStdString(p.message);
+        }
+        if (loaded.table) {
+            installLanguageTable(loaded.table);
+            r.installed = true;
+        }
+        break;
+    }
+    return r;
 }
 
 bool parseVmpcKey(const QString& text, VmpcKey& key)

@@ -37,6 +37,17 @@ private:
     QStringList warnings_;
 };
 
+// Finds data/lang/strings.tsv (below $DRAVALON_DATA, then below the
+// executable's folder's data/, then in the source tree), loads it and
+// installs it for tr(). The first file found is the one used: when it is
+// damaged its problems come back and the built-in texts stay in force.
+struct LanguageTableLoad {
+    QString path;         // the file found; empty when there was none
+    QStringList problems; // "path:line: message"
+    bool installed = false;
+};
+LanguageTableLoad loadLanguageTable();
+
 // Parses 16 hex digits into 8 bytes, none of them zero.
 bool parseVmpcIv(const QString& text, VmpcIv& iv);
 // The first 16 characters of a text of at least 16 printable ASCII characters.
