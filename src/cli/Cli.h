@@ -56,5 +56,8 @@ int cmdRestart(const Context& ctx);
 int cmdTestSms(const Context& ctx);
 int cmdOutputs(const Context& ctx);
 int cmdXmodemRecv(const Context& ctx);
+int cmdEvents(const Context& ctx);
+int cmdEraseEvents(const Context& ctx);
+int cmdDecodeEvents(const Context& ctx);
 
 } // namespace dm::cli

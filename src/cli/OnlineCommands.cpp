@@ -17,21 +17,6 @@
 namespace dm::cli {
 namespace {
 
-// Connects, or says why not. Returns the session when connected.
-std::unique_ptr<OnlineSession> open(const Context& ctx)
-{
-    auto s = std::make_unique<OnlineSession>(ctx);
-    if (!s->setupError().isEmpty()) {
-        printError(s->setupError().toStdString());
-        return nullptr;
-    }
-    if (!s->connectToPanel(ctx.waitSeconds * 1000)) {
-        printError("no answer from the panel (" + (ctx.tcp.isEmpty() ? ctx.port : ctx.tcp).toStdString() + ")");
-        return nullptr;
-    }
-    return s;
-}
-
 QString password(const Context& ctx)
 {
     if (!ctx.password.isEmpty())
@@ -59,7 +44,7 @@ QJsonObject factsJson(const SessionFacts& f)
 
 int simpleRequest(const Context& ctx, Request r, int timeoutMs, int okValue, const char* what)
 {
-    auto s = open(ctx);
+    auto s = OnlineSession::open(ctx);
     if (!s)
         return ExitFailed;
     const auto res = s->run(std::move(r), timeoutMs);
@@ -79,7 +64,7 @@ int cmdInfo(const Context& ctx)
         printError("usage: dravalon info");
         return ExitUsage;
     }
-    auto s = open(ctx);
+    auto s = OnlineSession::open(ctx);
     if (!s)
         return ExitFailed;
     const QJsonObject o = factsJson(s->facts());
@@ -108,7 +93,7 @@ int cmdReadConfig(const Context& ctx)
     }
     Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
     const FileCrypto crypto = settings.fileCrypto();
-    auto s = open(ctx);
+    auto s = OnlineSession::open(ctx);
     if (!s)
         return ExitFailed;
     const auto res = s->run(makeReadConfig(password(ctx).toStdString()), 120000);
@@ -165,7 +150,7 @@ int cmdWriteConfig(const Context& ctx)
         return ExitFailed;
     }
 
-    auto s = open(ctx);
+    auto s = OnlineSession::open(ctx);
     if (!s)
         return ExitFailed;
     const int choice = encoding == QLatin1String("full")      ? WriteFull
@@ -214,7 +199,7 @@ int cmdStatus(const Context& ctx)
         printError("usage: dravalon status [--count N]");
         return ExitUsage;
     }
-    auto s = open(ctx);
+    auto s = OnlineSession::open(ctx);
     if (!s)
         return ExitFailed;
     const IdentifyInfo& id = s->facts().identify;
@@ -313,7 +298,7 @@ int cmdOutputs(const Context& ctx)
         printError("usage: dravalon outputs on|off N   (N = 1..24)");
         return ExitUsage;
     }
-    auto s = open(ctx);
+    auto s = OnlineSession::open(ctx);
     if (!s)
         return ExitFailed;
     if (!s->run(makeOutput(on, n - 1), 30000)) {

@@ -53,6 +53,22 @@ OnlineSession::OnlineSession(const Context& ctx)
     connect(task_.get(), &Komunikacja::statusDecoded, this,
             [this](const PanelStatus& s, const QString&) { status_ = s; });
     connect(task_.get(), &Komunikacja::configurationRead, this, [this](const ConfigDatabase& d) { image_ = d; });
+    connect(task_.get(), &Komunikacja::eventsRead, this,
+            [this](const QByteArray& records, int count) { events_ = EventsRead{records, count}; });
+}
+
+std::unique_ptr<OnlineSession> OnlineSession::open(const Context& ctx)
+{
+    auto s = std::make_unique<OnlineSession>(ctx);
+    if (!s->setupError().isEmpty()) {
+        printError(s->setupError().toStdString());
+        return nullptr;
+    }
+    if (!s->connectToPanel(ctx.waitSeconds * 1000)) {
+        printError("no answer from the panel (" + (ctx.tcp.isEmpty() ? ctx.port : ctx.tcp).toStdString() + ")");
+        return nullptr;
+    }
+    return s;
 }
 
 OnlineSession::~OnlineSession()

@@ -19,6 +19,10 @@ namespace dm::cli {
 class OnlineSession : public QObject {
     Q_OBJECT
 public:
+    // A session connected to the panel the options name, or null after
+    // saying on standard error why there is none.
+    static std::unique_ptr<OnlineSession> open(const Context& ctx);
+
     explicit OnlineSession(const Context& ctx);
     ~OnlineSession() override;
 
@@ -38,6 +42,12 @@ public:
     std::optional<PanelStatus> nextStatus(int timeoutMs = 10000);
 
     std::optional<ConfigDatabase> lastImage() const { return image_; }
+    // The last event read: the store's bytes and the number of valid records.
+    struct EventsRead {
+        QByteArray records;
+        int count = 0;
+    };
+    const std::optional<EventsRead>& lastEvents() const { return events_; }
     Komunikacja& task() { return *task_; }
 
 private:
@@ -52,6 +62,7 @@ private:
     std::optional<std::pair<int, int>> done_;
     std::optional<PanelStatus> status_;
     std::optional<ConfigDatabase> image_;
+    std::optional<EventsRead> events_;
     QString lastMessage_;
 };
 

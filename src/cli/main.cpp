@@ -1,5 +1,7 @@
 #include "Cli.h"
 
+#include "link/Settings.h"
+
 #include <QCoreApplication>
 
 #include <cstdio>
@@ -10,8 +12,8 @@ namespace dm::cli {
 
 std::string text(const Context& ctx, std::string_view key)
 {
-    const auto t = builtinText(key, ctx.lang);
-    return t.empty() ? std::string(key) : std::string(t);
+    auto t = tr(key, ctx.lang);
+    return t.empty() ? std::string(key) : t;
 }
 
 void printError(const std::string& message)
@@ -63,6 +65,11 @@ const Command kCommands[] = {
     {"restart", "restart", "restart the panel", cmdRestart},
     {"test-sms", "test-sms TEXT", "send a test SMS", cmdTestSms},
     {"outputs", "outputs on|off N", "switch output N (1-24) on or off", cmdOutputs},
+    {"events", "events [--last100] [-o FILE.csv] [--json]", "read the panel's event log (all, or the last 100)",
+     cmdEvents},
+    {"erase-events", "erase-events [--yes]", "erase the panel's event memory (asks first)", cmdEraseEvents},
+    {"decode-events", "decode-events FILE [-o FILE.csv] [--json]", "decode a raw dump of 64-byte event records",
+     cmdDecodeEvents},
     {"xmodem-send", "xmodem-send FILE --port DEV", "send a file as one XMODEM transfer", cmdXmodemSend, true},
     {"xmodem-recv", "xmodem-recv FILE --port DEV [--capacity N]", "receive one XMODEM transfer into a file",
      cmdXmodemRecv, true},
@@ -107,6 +114,9 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("dravalon"));
     QCoreApplication::setApplicationVersion(QStringLiteral(DM_VERSION_STRING));
+    // Texts of all languages; a damaged file is reported and the built-in texts stay.
+    for (const QString& problem : dm::loadLanguageTable().problems)
+        printError(problem.toStdString());
 
     QStringList args = app.arguments();
     args.removeFirst();

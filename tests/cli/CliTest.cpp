@@ -44,11 +44,12 @@ protected:
 
     std::string p(const char* name) const { return (dir_ / name).string(); }
 
-    CliRun run(const std::string& args) const
+    // `env`: environment settings put before the command ("VAR=value ...").
+    CliRun run(const std::string& args, const std::string& env = {}) const
     {
         const std::string errFile = p("stderr.txt");
-        const std::string cmd = std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args + " 2>'"
-                              + errFile + "'";
+        const std::string cmd = env + " " + std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args
+                              + " 2>'" + errFile + "'";
         CliRun r;
         FILE* f = ::popen(cmd.c_str(), "r");
         char buf[4096];
@@ -165,4 +166,33 @@ TEST_F(CliTest, FileKeyComesFromTheSettings)
     r = run("check '" + p("a.rpn") + "'");
     EXPECT_EQ(r.exit, 0); // a malformed IV falls back to the built-in one, with a warning
     EXPECT_NE(r.err.find("FileIV"), std::string::npos);
+}
+
+TEST_F(CliTest, LanguageFileGivesSlovakTextsAndADamagedOneIsReported)
+{
+    const std::string check = "--lang sk check '" + p("missing.rpn") + "'";
+    // The shipped file, found beside the executable or in the source tree.
+    CliRun r = run(check, "env -u DRAVALON_DATA");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Chyba čítania súboru!"), std::string::npos) << r.err;
+
+    // $DRAVALON_DATA comes first.
+    fs::create_directories(dir_ / "data/lang");
+    std::ofstream(dir_ / "data/lang/strings.tsv") << "key\tpl\ten\tsk\n"
+                                                     "IDS_141\tPL\tEN\tSlovenský text %s\n";
+    const std::string env = "DRAVALON_DATA='" + p("data") + "'";
+    r = run(check, env);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Slovenský text %s"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("strings.tsv"), std::string::npos) << r.err;
+
+    // A damaged file is reported by line, and the built-in texts stay (the
+    // English one for Slovak).
+    std::ofstream(dir_ / "data/lang/strings.tsv") << "key\tpl\ten\tsk\n"
+                                                     "IDS_141\tPL\tEN\tSK\n"
+                                                     "IDS_141\tPL\tEN\tSK\n";
+    r = run(check, env);
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("strings.tsv:3: duplicate key IDS_141"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("File read error!"), std::string::npos) << r.err;
 }
