@@ -13,6 +13,7 @@ struct BoardTrouble {
     int bit;
     std::string_view key; // empty: `fixed` in every language
     std::string_view fixed = {};
+    bool fallback = false; // looked up with the fallback to the default language
 };
 
 // In list order.
@@ -22,10 +23,10 @@ constexpr BoardTrouble kBoardTroubles[] = {
     {3, 1, "IDS_493"}, {3, 3, "IDS_494"}, {3, 2, "IDS_495"}, {3, 5, "IDS_496"}, {3, 6, "IDS_497"},
     {4, 1, "IDS_498"}, {1, 2, "IDS_499"}, {4, 4, "IDS_500"}, {4, 5, "IDS_502"}, {4, 3, "IDS_503"},
     {2, 2, "IDS_504"},
-    // These come from the lookup that falls back to the default language;
-    // with the built-in texts that is what tr() does for every key.
-    {2, 0, "IDS_261"}, {1, 7, "IDS_262"}, {1, 3, "IDS_267"}, {1, 6, "IDS_278"}, {4, 6, "IDS_281"},
-    {2, 1, "IDS_283"}, {7, 0, "IDS_326"},
+    // These come from the lookup that falls back to the default language.
+    {2, 0, "IDS_261", {}, true}, {1, 7, "IDS_262", {}, true}, {1, 3, "IDS_267", {}, true},
+    {1, 6, "IDS_278", {}, true}, {4, 6, "IDS_281", {}, true}, {2, 1, "IDS_283", {}, true},
+    {7, 0, "IDS_326", {}, true},
     {7, 1, "IDS_50"}, {7, 2, {}, "Awaria rolety"},
 };
 
@@ -64,7 +65,7 @@ bool TroubleLists::UpdateBoardTroubles(const TroubleBits& bits, Lang lang)
     std::vector<std::string> list;
     for (const BoardTrouble& t : kBoardTroubles) {
         if (bitSet(bits, t.byte, t.bit))
-            list.push_back(t.key.empty() ? std::string(t.fixed) : tr(t.key, lang));
+            list.push_back(t.key.empty() ? std::string(t.fixed) : t.fallback ? trFallback(t.key, lang) : tr(t.key, lang));
     }
     board_ = std::move(list);
     lastBoard_ = bits;

@@ -215,7 +215,8 @@ TEST(XmodemSend, CancelAndSilence)
         int blocksSeen = 0;
         k.runPeer([&](MemoryChannel& p) {
             put(p, {'C'});
-            for (int c; (c = rd(p, 500)) >= 0;)
+            // Until the sender leaves the line (it closes its end below).
+            for (int c; (c = rd(p, 1000000)) >= 0;)
                 if (c == xm::SHORT)
                     ++blocksSeen;
         });
@@ -407,11 +408,12 @@ TEST(FastBlock, SenderWaitsForReadyAndPacesBySlices)
     std::vector<uint8_t> wire;
     k.runPeer([&](MemoryChannel& p) {
         put(p, {'C', 'C', 'C'});
-        for (int c; (c = rd(p, 300)) >= 0;)
+        for (int c; (c = rd(p, 60000)) >= 0;) // until the sender closes its end
             wire.push_back(static_cast<uint8_t>(c));
     });
     const auto payload = randomBytes(600, 4);
     EXPECT_EQ(k.xm.FastBlockSend(payload), 600);
+    k.ours->close();
     k.join();
     ASSERT_EQ(wire.size(), 3 + 600 + 2u);
     EXPECT_EQ(wire[0], 'S');
