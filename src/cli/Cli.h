@@ -59,5 +59,6 @@ int cmdXmodemRecv(const Context& ctx);
 int cmdEvents(const Context& ctx);
 int cmdEraseEvents(const Context& ctx);
 int cmdDecodeEvents(const Context& ctx);
+int cmdDiscover(const Context& ctx);
 
 } // namespace dm::cli

@@ -70,6 +70,8 @@ const Command kCommands[] = {
     {"erase-events", "erase-events [--yes]", "erase the panel's event memory (asks first)", cmdEraseEvents},
     {"decode-events", "decode-events FILE [-o FILE.csv] [--json]", "decode a raw dump of 64-byte event records",
      cmdDecodeEvents},
+    {"discover", "discover [--lan] [--json]", "list the panel's USB ports; --lan also asks the configured LAN addresses",
+     cmdDiscover},
     {"xmodem-send", "xmodem-send FILE --port DEV", "send a file as one XMODEM transfer", cmdXmodemSend, true},
     {"xmodem-recv", "xmodem-recv FILE --port DEV [--capacity N]", "receive one XMODEM transfer into a file",
      cmdXmodemRecv, true},
