@@ -88,6 +88,21 @@ constexpr MessageText kTexts[] = {
     {"DM_TASK_CLOSED", "Zamknięcie wątku komunikacji z centralą", ""},
     {"DM_TCP_LOST", "Błąd/utrata połączenia sieciowego TCP/IP", ""},
     {"DM_USB_RETRY", "Ponowna próba uruchomienia komunikacji poprzez USB port:", ""},
+    // The login exchange.
+    {"IDS_101", "Wyślij do centrali sms o treści: ", "Send an SMS to the central office saying: "},
+    {"IDS_104", "Sparowano z centralą ,próba nawiązania połączenia ", "Paired with the control panel, attempt to establish a connection"},
+    {"IDS_355", "Połączenie nieudane, włącz tryb serwisowy w centrali.", "Connection failed, enable service mode in the control panel."},
+    {"IDS_360", "Niepoprawny klucz TCP/IP.", "Incorrect TCP / IP key."},
+    {"IDS_366", "Niepoprawny numer ID płyty.", "Incorrect ID number of control panel."},
+    {"IDS_107", "Błąd połączenia: ", "Connection error: "},
+    {"IDS_108", " próba (", " attempt ("},
+    {"IDS_105", "Odpowiedź serwera: ", "Server response: "},
+    {"IDS_106", " próba połączenia: (", " connection attempt: ("},
+    {"IDS_524", "Centrala nie połączyła się w wyznaczonym czasie, spróbuj ponownie", "The control panel has not connected within the allotted time, try again"},
+    {"IDS_526", "Rozłączony", "Disconnected"},
+    {"IDS_525", "Rozłączony z VektaBridge", "Disconnected from VektaBridge"},
+    {"IDS_749", "Błąd: Niepoprawne/brak ID centrali !", "Error: Incorrect / no ID of the panel!"},
+    {"IDS_748", "Połączenie zdalne", "Remote connection"},
 };
 
 } // namespace

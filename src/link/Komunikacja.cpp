@@ -1,5 +1,6 @@
 #include "Komunikacja.h"
 
+#include "Operatorthread.h"
 #include "SerialChannel.h"
 #include "TcpChannel.h"
 #include "comm.h"
@@ -161,9 +162,14 @@ bool Komunikacja::openChannel()
         }
         case TaskOptions::Medium::Tcp: {
             socket = std::make_unique<QTcpSocket>();
-            socket->connectToHost(options_.host, options_.port);
-            if (!socket->waitForConnected(5000))
-                return false;
+            if (options_.login) {
+                if (!logIn(*socket))
+                    return false;
+            } else {
+                socket->connectToHost(options_.host, options_.port);
+                if (!socket->waitForConnected(5000))
+                    return false;
+            }
             auto tc = std::make_unique<TcpChannel>(*socket);
             tc->setReadTimeout(options_.tcpReadTimeoutMs);
             use = tc.get();
@@ -194,6 +200,56 @@ bool Komunikacja::openChannel()
     } catch (const ECommError&) {
         return false;
     }
+}
+
+bool Komunikacja::logIn(::QTcpSocket& socket)
+{
+    const bool relay = !options_.directLink;
+    LoginOptions lo;
+    lo.host = options_.host;
+    lo.port = options_.port;
+    lo.relay = relay;
+    lo.boardId = options_.boardId;
+    lo.answerIv = options_.answerIv;
+    lo.stop = &stop_;
+
+    if (relay) {
+        // The panel dials in to the relay when it gets this SMS.
+        sayText(text("IDS_101") + options_.servicePassword + QStringLiteral(" connect"));
+        emit progressMode(ProgressMode::Receiving);
+        for (int waited = 0; waited < options_.smsHintMs && !stopRequested(); waited += 1000)
+            sleepFor(std::min(1000, options_.smsHintMs - waited));
+    }
+    for (int i = 1; i <= options_.loginAttempts && !stopRequested(); ++i) {
+        const LoginResult r = loginOnce(socket, lo);
+        if (r == LoginResult::Ok) {
+            say("IDS_104", Beep::Info);
+            options_.remoteMode = true;
+            options_.relaySession = true;
+            emit progressMode(ProgressMode::Off);
+            return true;
+        }
+        const bool fatal = (r == LoginResult::ConnectionRefused && !relay) || r == LoginResult::BadTcpKey
+                        || r == LoginResult::BadDeviceId;
+        if (fatal) {
+            say(r == LoginResult::BadTcpKey ? "IDS_360" : r == LoginResult::BadDeviceId ? "IDS_366" : "IDS_355",
+                Beep::Error);
+            sleepFor(options_.fatalPauseMs);
+            break;
+        }
+        const QString word = QString::fromLatin1(loginResultText(r).data(), static_cast<qsizetype>(loginResultText(r).size()));
+        const QString count = decimal(i) + QStringLiteral("/") + decimal(options_.loginAttempts) + QStringLiteral(")");
+        sayText(relay ? text("IDS_105") + word + text("IDS_106") + count : text("IDS_107") + word + text("IDS_108") + count);
+        sleepFor(options_.loginPauseMs);
+        if (i == options_.loginAttempts && relay && !stopRequested()) {
+            say("IDS_524", Beep::Error);
+            sleepFor(std::min(2000, options_.loginPauseMs));
+        }
+    }
+    socket.abort();
+    emit progressMode(ProgressMode::Off);
+    say(relay ? "IDS_525" : "IDS_526");
+    return false;
 }
 
 void Komunikacja::closeChannel()
@@ -243,7 +299,8 @@ void Komunikacja::run()
         sleepFor(1000);
 
     if (!stopRequested() && !openChannel()) {
-        say("IDS_533", Beep::Error);
+        if (!options_.login) // a failed login has said why
+            say("IDS_533", Beep::Error);
         emit progressMode(ProgressMode::Off);
         running_ = false;
         emit finished();
@@ -268,12 +325,13 @@ void Komunikacja::run()
                 } else if (!stopRequested()) {
                     sleepFor(200);
                     if (options_.remoteMode) {
-                        if (attempts == 10) {
+                        if (attempts == options_.remoteIdentifyAttempts) {
                             say("IDS_568", Beep::Error);
                             break;
                         }
                         ++attempts;
-                        sayText(text("IDS_569") + decimal(attempts) + QStringLiteral("/10)"));
+                        sayText(text("IDS_569") + decimal(attempts) + QStringLiteral("/")
+                                + decimal(options_.remoteIdentifyAttempts) + QStringLiteral(")"));
                     } else if (!xm_->linkAbort) {
                         say("IDS_571", Beep::None, false);
                     }

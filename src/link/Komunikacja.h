@@ -10,6 +10,7 @@
 #include "core/ByteChannel.h"
 #include "core/Ixocommtask.h"
 #include "core/Messages.h"
+#include "core/Operatorthread.h"
 #include "core/StatusRecord.h"
 #include "core/Xmodem.h"
 
@@ -52,6 +53,17 @@ struct TaskOptions {
     VmpcKey linkKey{};
     VmpcIv linkIv = builtinLinkIv();
     int tcpReadTimeoutMs = 0;
+    // Network connections open with the login exchange: directly to the panel
+    // (directLink) or through the relay server (remoteMode, relay prefix).
+    bool login = false;
+    QByteArray boardId;               // 16 characters
+    VmpcIv answerIv = builtinAnswerIv();
+    QString servicePassword;          // shown in the relay's SMS hint
+    int smsHintMs = 10000;            // the wait for the panel to dial in
+    int loginAttempts = 20;
+    int loginPauseMs = 2000;          // after a failed attempt
+    int fatalPauseMs = 5000;          // after a fatal answer
+    int remoteIdentifyAttempts = 10;  // failed identifies before a remote session gives up
     bool searchDevices = false;       // post request 7 once, on the fifth status poll
     Lang lang = Lang::English;
     // Over USB: whether the panel's port is back (discovery fills this in;
@@ -110,6 +122,7 @@ signals:
 private:
     void run();
     bool openChannel();
+    bool logIn(::QTcpSocket& socket);
     void closeChannel();
     bool identify();
     void handle(const Request& r);

@@ -1,6 +1,7 @@
 #include "Settings.h"
 
 #include "core/Localisation.h"
+#include "core/Operatorthread.h"
 #include "core/Xmodem.h"
 
 #include <QCoreApplication>
@@ -116,6 +117,21 @@ VmpcIv Settings::linkIv()
     if (!text.isEmpty() && !parseVmpcIv(text, iv)) {
         iv = builtinLinkIv();
         warnings_ << QStringLiteral("[Crypto] LinkIV must be 16 hex digits with no zero byte; using the built-in IV");
+    }
+    return iv;
+}
+
+} // namespace dm
+
+namespace dm {
+
+VmpcIv Settings::answerIv()
+{
+    VmpcIv iv = builtinAnswerIv();
+    const QString text = settings_->value(QStringLiteral("Crypto/AnswerIV")).toString();
+    if (!text.isEmpty() && !parseVmpcIv(text, iv)) {
+        iv = builtinAnswerIv();
+        warnings_ << QStringLiteral("[Crypto] AnswerIV must be 16 hex digits with no zero byte; using the built-in IV");
     }
     return iv;
 }

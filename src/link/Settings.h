@@ -29,6 +29,9 @@ public:
     // [Crypto] LinkIV: the IV of the network link's scrambler. The panel's
     // firmware uses the same value; changing it breaks every network link.
     VmpcIv linkIv();
+    // [Crypto] AnswerIV: the IV of the login answer's first encryption; the
+    // relay server and the panels use the same value.
+    VmpcIv answerIv();
 
     const QStringList& warnings() const { return warnings_; }
 
