@@ -407,7 +407,14 @@ TEST(FastBlock, SenderWaitsForReadyAndPacesBySlices)
     k.xm.fastLink = false;
     std::vector<uint8_t> wire;
     k.runPeer([&](MemoryChannel& p) {
-        put(p, {'C', 'C', 'C'});
+        // Ask until the sender answers: it purges before it listens, so a
+        // request sent too early is gone (as a real receiver keeps asking).
+        int first;
+        do {
+            put(p, {'C'});
+            first = rd(p, 100);
+        } while (first < 0);
+        wire.push_back(static_cast<uint8_t>(first));
         for (int c; (c = rd(p, 60000)) >= 0;) // until the sender closes its end
             wire.push_back(static_cast<uint8_t>(c));
     });
