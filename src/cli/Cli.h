@@ -21,7 +21,9 @@ struct Context {
     QStringList args;         // the command's own arguments
     // How to reach a panel (online commands).
     QString port;             // serial device or pseudo-terminal
-    QString tcp;              // HOST[:PORT]
+    QString tcp;              // HOST[:PORT]: directly to the panel, with the login exchange
+    QString relay;            // HOST[:PORT]: through the relay server
+    int smsWaitSeconds = 10;  // relay: how long the panel gets to dial in
     QString key;              // TCP/IP key (16 characters)
     QString boardId;
     QString password;         // communication password; empty: the configured default
@@ -55,6 +57,7 @@ int cmdSetClock(const Context& ctx);
 int cmdRestart(const Context& ctx);
 int cmdTestSms(const Context& ctx);
 int cmdOutputs(const Context& ctx);
+int cmdRegisterIds(const Context& ctx);
 int cmdXmodemRecv(const Context& ctx);
 int cmdEvents(const Context& ctx);
 int cmdEraseEvents(const Context& ctx);

@@ -4,7 +4,10 @@
 
 #include "core/ConfigFile.h"
 #include "core/StatusRecord.h"
+#include "link/Operatorthread.h"
 #include "link/Settings.h"
+
+#include <QFile>
 
 #include <QDateTime>
 #include <QJsonArray>
@@ -315,6 +318,54 @@ int cmdOutputs(const Context& ctx)
     }
     printError("the panel's status does not show output " + std::to_string(n) + (on ? " on" : " off"));
     return ExitFailed;
+}
+
+} // namespace dm::cli
+
+namespace dm::cli {
+
+int cmdRegisterIds(const Context& ctx)
+{
+    if (ctx.args.size() != 1) {
+        printError("usage: dravalon register-ids FILE   (the relay server from --relay HOST[:PORT] or the settings)");
+        return ExitUsage;
+    }
+    QFile f(ctx.args[0]);
+    if (!f.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        printError(ctx.args[0].toStdString() + ": " + f.errorString().toStdString());
+        return ExitFailed;
+    }
+    Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
+    LoginOptions registry;
+    const qsizetype colon = ctx.relay.lastIndexOf(QLatin1Char(0x3a));
+    registry.host = ctx.relay.isEmpty() ? settings.raw().value(QStringLiteral("Relay/Host"), QStringLiteral("bridge.dravalon.example")).toString()
+                  : colon > 0           ? ctx.relay.left(colon)
+                                        : ctx.relay;
+    registry.port = static_cast<quint16>(settings.raw().value(QStringLiteral("Relay/RegistryPort"), login::RegistryPort).toUInt());
+    registry.answerIv = settings.answerIv();
+    int failed = 0, line = 0;
+    while (!f.atEnd()) {
+        ++line;
+        const QByteArray id = f.readLine().trimmed();
+        if (id.isEmpty())
+            continue;
+        const bool valid = id.size() == 16 && std::all_of(id.begin(), id.end(), [](char c) {
+            return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+        });
+        if (!valid) {
+            printError("line " + std::to_string(line) + ": not a board ID (16 letters or digits); not sent");
+            ++failed;
+            continue;
+        }
+        const QString reply = registerBoardId(registry, id);
+        if (reply != QLatin1String("OK")) {
+            printError("Błąd dodawania ID do bazy: " + reply.toStdString() + "  " + std::to_string(line));
+            ++failed;
+        } else {
+            std::cerr << id.toStdString() << ": registered\n";
+        }
+    }
+    return failed == 0 ? ExitOk : ExitFailed;
 }
 
 } // namespace dm::cli

@@ -13,27 +13,40 @@ OnlineSession::OnlineSession(const Context& ctx)
 {
     TaskOptions o;
     o.lang = ctx.lang;
-    if (!ctx.tcp.isEmpty()) {
-        const qsizetype colon = ctx.tcp.lastIndexOf(QLatin1Char(0x3a));
+    if (!ctx.tcp.isEmpty() || !ctx.relay.isEmpty()) {
+        // A network connection opens with the login exchange: the panel's
+        // board ID and TCP/IP key are both needed.
+        const bool relay = ctx.tcp.isEmpty();
+        Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
+        const QString spec = relay ? ctx.relay : ctx.tcp;
+        const qsizetype colon = spec.lastIndexOf(QLatin1Char(0x3a));
         o.medium = TaskOptions::Medium::Tcp;
-        o.host = colon > 0 ? ctx.tcp.left(colon) : ctx.tcp;
+        o.host = colon > 0 ? spec.left(colon) : spec;
+        if (relay && o.host.isEmpty())
+            o.host = settings.raw().value(QStringLiteral("Relay/Host"), QStringLiteral("bridge.dravalon.example")).toString();
         bool ok = true;
-        o.port = colon > 0 ? ctx.tcp.mid(colon + 1).toUShort(&ok) : quint16(8982);
+        o.port = colon > 0 ? spec.mid(colon + 1).toUShort(&ok) : quint16(relay ? login::RelayPort : login::PanelPort);
         if (!ok || o.port == 0)
-            setupError_ = QStringLiteral("--tcp takes HOST[:PORT]");
-        o.directLink = true;
+            setupError_ = relay ? QStringLiteral("--relay takes HOST[:PORT]") : QStringLiteral("--tcp takes HOST[:PORT]");
+        o.login = true;
+        o.directLink = !relay;
+        o.remoteMode = false; // set by a successful login
+        if (ctx.boardId.size() != 16)
+            setupError_ = QString::fromStdString(dm::tr("IDS_749", ctx.lang)) + QStringLiteral(" (--board-id ID16)");
+        o.boardId = ctx.boardId.toLatin1();
         if (ctx.key.size() != 16)
-            setupError_ = QStringLiteral("--tcp needs the panel's TCP/IP key: --key KEY16 (16 characters)");
+            setupError_ = QStringLiteral("a network connection needs the panel's TCP/IP key: --key KEY16 (16 characters)");
         for (int i = 0; i < 16 && i < ctx.key.size(); ++i)
             o.linkKey[static_cast<std::size_t>(i)] = static_cast<uint8_t>(ctx.key.at(i).toLatin1());
-        Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
         o.linkIv = settings.linkIv();
-        o.tcpReadTimeoutMs = 0;
+        o.answerIv = settings.answerIv();
+        o.servicePassword = settings.raw().value(QStringLiteral("Defaults/ServicePassword"), QStringLiteral("907K")).toString();
+        o.smsHintMs = ctx.smsWaitSeconds * 1000;
     } else if (!ctx.port.isEmpty()) {
         o.medium = TaskOptions::Medium::Serial;
         o.portName = ctx.port;
     } else {
-        setupError_ = QStringLiteral("no panel given: use --port DEVICE or --tcp HOST[:PORT]");
+        setupError_ = QStringLiteral("no panel given: use --port DEVICE, --tcp HOST[:PORT] or --relay HOST[:PORT]");
     }
     task_ = std::make_unique<Komunikacja>(o);
 

@@ -65,6 +65,8 @@ const Command kCommands[] = {
     {"restart", "restart", "restart the panel", cmdRestart},
     {"test-sms", "test-sms TEXT", "send a test SMS", cmdTestSms},
     {"outputs", "outputs on|off N", "switch output N (1-24) on or off", cmdOutputs},
+    {"register-ids", "register-ids FILE", "register the board IDs of a file in the relay's device database",
+     cmdRegisterIds},
     {"events", "events [--last100] [-o FILE.csv] [--json]", "read the panel's event log (all, or the last 100)",
      cmdEvents},
     {"erase-events", "erase-events [--yes]", "erase the panel's event memory (asks first)", cmdEraseEvents},
@@ -98,7 +100,8 @@ void printHelp()
                  "  --lang pl|en|sk              language of messages (default en)\n"
                  "  --port DEVICE                the panel's serial port (or a pseudo-terminal)\n"
                  "  --tcp HOST[:PORT]            reach the panel over TCP (port 8982 by default)\n"
-                 "  --key KEY16                  the panel's TCP/IP key (for --tcp)\n"
+                 "  --relay HOST[:PORT]          reach the panel through the relay server (port 8080 by default)\n"
+                 "  --key KEY16                  the panel's TCP/IP key (for --tcp and --relay)\n"
                  "  --board-id ID16              the panel's board ID\n"
                  "  --password PW                communication password (default: the factory one)\n"
                  "  --json                       machine-readable output\n"
@@ -128,7 +131,8 @@ int main(int argc, char** argv)
     QStringList rest;
     static const QStringList withValue = {QStringLiteral("--config"), QStringLiteral("--lang"), QStringLiteral("--port"),
                                           QStringLiteral("--tcp"),    QStringLiteral("--key"),  QStringLiteral("--board-id"),
-                                          QStringLiteral("--password"), QStringLiteral("--wait")};
+                                          QStringLiteral("--password"), QStringLiteral("--wait"),
+                                          QStringLiteral("--relay"),  QStringLiteral("--sms-wait")};
     while (!args.isEmpty()) {
         const QString opt = args.takeFirst();
         if (rest.isEmpty() && opt == QLatin1String("--help")) {
@@ -175,6 +179,15 @@ int main(int argc, char** argv)
             ctx.tcp = value;
         } else if (opt == QLatin1String("--key")) {
             ctx.key = value;
+        } else if (opt == QLatin1String("--relay")) {
+            ctx.relay = value;
+        } else if (opt == QLatin1String("--sms-wait")) {
+            bool ok = false;
+            ctx.smsWaitSeconds = value.toInt(&ok);
+            if (!ok || ctx.smsWaitSeconds < 0 || ctx.smsWaitSeconds > 600) {
+                printError("--sms-wait takes seconds from 0 to 600");
+                return ExitUsage;
+            }
         } else if (opt == QLatin1String("--wait")) {
             bool ok = false;
             ctx.waitSeconds = value.toInt(&ok);

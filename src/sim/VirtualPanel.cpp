@@ -3,6 +3,7 @@
 #include "PanelLine.h"
 
 #include "core/ByteOrder.h"
+#include "core/Crc16.h"
 #include "core/LinkLz.h"
 #include "core/TextCodec.h"
 
@@ -26,6 +27,34 @@ constexpr std::size_t kAudioBlock = 1024;
 constexpr int kDxtUpdateMs = 300;
 // The first 'C' after an exchange.
 constexpr auto kFirstAsk = std::chrono::milliseconds(10);
+
+// The rest of a fast "S" block whose header the idle loop has just read
+// (our single 'C' was the tool's go): length, payload, CRC; descrambled.
+// The fast receiver of the transfer layer would purge and ask again.
+int receiveFastBody(ByteChannel& line, const VmpcKey& key, const VmpcIv& iv, std::span<uint8_t> buffer)
+{
+    constexpr int kWaitMs = 2000;
+    const int lo = line.readByte(kWaitMs);
+    const int hi = line.readByte(kWaitMs);
+    if (lo < 0 || hi < 0)
+        return xr::Aborted;
+    const std::size_t length = static_cast<std::size_t>(lo) + 256u * static_cast<std::size_t>(hi);
+    if (length == 0 || length > buffer.size())
+        return xr::Aborted;
+    for (std::size_t i = 0; i < length; ++i) {
+        const int c = line.readByte(kWaitMs);
+        if (c < 0)
+            return xr::FastLost;
+        buffer[i] = static_cast<uint8_t>(c);
+    }
+    const int clo = line.readByte(kWaitMs);
+    const int chi = line.readByte(kWaitMs);
+    const auto payload = buffer.first(length);
+    if (clo < 0 || chi < 0 || crc16Xmodem(payload) != static_cast<uint16_t>(clo | (chi << 8)))
+        return xr::FastLost;
+    VmpcCrypt(payload, key, iv);
+    return static_cast<int>(length);
+}
 
 VirtualPanelOptions withDefaults(VirtualPanelOptions o)
 {
@@ -97,6 +126,8 @@ struct VirtualPanel::Session {
     PanelLine& line;
     Xmodem& xm;
     bool network;
+    bool relay = false;
+    bool gprs = false;
 
     bool send(std::span<const uint8_t> data) { return xm.LinkSend(data) > 0; }
     bool sendResult(int32_t value) { return send(resultWordBytes(value)); }
@@ -149,15 +180,22 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
         plan = options_.faults.line;
     PanelLine line(channel, stop_, options_.baudRate, plan);
     Xmodem xm(line);
-    const bool network = kind == LinkKind::Network;
+    const bool network = kind != LinkKind::Serial;
+    const bool relay = kind == LinkKind::Relay || kind == LinkKind::RelayGprs;
     if (network) {
         std::lock_guard lock(mutex_);
         xm.directLink = true;
         xm.setLinkKey(model_.linkKey());
         xm.setLinkIv(options_.linkIv);
     }
-    Session s{line, xm, network};
-    note(network ? "session started (network)" : "session started (serial)");
+    Session s{line, xm, network, relay, kind == LinkKind::RelayGprs};
+    if (s.gprs) {
+        xm.directLink = false;
+        xm.relaySession = true;
+    }
+    note(!network ? "session started (serial)"
+         : relay  ? (s.gprs ? "session started (relay, GPRS)" : "session started (relay, Wi-Fi)")
+                  : "session started (network)");
 
     auto finish = [&](SessionEnd e) {
         note(std::string("session ended: ") + sessionEndName(e));
@@ -208,9 +246,20 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
         }
         const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextAsk - std::chrono::steady_clock::now());
         const int b = line.readByte(static_cast<int>(std::clamp<long long>(wait.count(), 1, 200)));
-        if (b == xm::SOH || b == xm::STX || b == xm::SHORT) {
-            line.pushBack(static_cast<uint8_t>(b), true);
-            const int n = xm.LinkReceive(msg);
+        const bool fast = relay && b == xm::FAST_HEADER;
+        if (fast || b == xm::SOH || b == xm::STX || b == xm::SHORT) {
+            if (relay) {
+                // Answer in the protocol the request came in.
+                xm.relaySession = fast;
+                xm.directLink = !fast;
+            }
+            int n;
+            if (fast) {
+                n = receiveFastBody(line, xm.linkKey(), options_.linkIv, msg);
+            } else {
+                line.pushBack(static_cast<uint8_t>(b), true);
+                n = xm.LinkReceive(msg);
+            }
             if (n < 1) {
                 // A damaged request: the tool sends it again or gives up.
                 note("request transfer failed (" + std::to_string(n) + ")");
@@ -245,7 +294,7 @@ std::optional<SessionEnd> VirtualPanel::handle(Session& s, std::span<const uint8
             info.hardVersion = id.hardVersion;
             info.formatVersion = id.formatVersion;
             info.language = id.language;
-            info.fastLink = s.network ? 1 : id.fastLinkSerial;
+            info.fastLink = s.gprs ? 0 : s.network ? 1 : id.fastLinkSerial;
             info.boardId = id.boardId;
             info.modemType = id.modemType;
             info.modemSoftware = id.modemSoftware;

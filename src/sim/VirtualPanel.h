@@ -58,6 +58,11 @@ struct VirtualPanelOptions {
 enum class LinkKind {
     Serial,  // USB line: plain transfers
     Network, // direct TCP: transfers scrambled under the COMM record's TCP/IP key
+    // Behind the relay server, scrambled as Network. Each request is answered
+    // in the protocol it came in (XMODEM blocks or one fast "S" block): the
+    // tool sends its first identify fast and switches by the reply.
+    Relay,     // panel on Wi-Fi/LAN: identify reports FastLink 1
+    RelayGprs, // panel on the cellular modem: identify reports FastLink 0
 };
 
 enum class SessionEnd {
@@ -103,6 +108,9 @@ public:
     bool serviceMode() const;
     std::time_t panelTime() const;
     std::vector<uint8_t> statusRecord() const;
+    // A short note through the options' log (servers around the panel too).
+    void note(const std::string& text) const;
+
     // Requests answered so far (all sessions).
     int requestsServed() const { return served_; }
 
@@ -117,7 +125,6 @@ private:
     void audioUpload(Session& s, std::span<const uint8_t> msg);
     bool masterCodeMatches(std::span<const uint8_t> field) const;
     bool silent() const;
-    void note(const std::string& text) const;
 
     VirtualPanelOptions options_;
     mutable std::mutex mutex_;

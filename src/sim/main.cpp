@@ -2,7 +2,8 @@
 // loopback TCP port, for tests, benchmarks, demos and training.
 //
 // The first line of standard output tells where it can be reached: the pty's
-// device path, or "tcp 127.0.0.1:PORT". What it does goes to standard error.
+// device path, "tcp 127.0.0.1:PORT", or "relay 127.0.0.1:PORT registry
+// 127.0.0.1:PORT". What it does goes to standard error.
 #include "PanelServers.h"
 #include "VirtualPanel.h"
 
@@ -27,7 +28,16 @@ constexpr const char* kHelp =
     "\n"
     "Where:\n"
     "  --pty                 serve on a pseudo-terminal (default); prints its path first\n"
-    "  --tcp PORT            serve on 127.0.0.1:PORT (0: a free port); prints \"tcp 127.0.0.1:PORT\" first\n"
+    "  --tcp PORT            serve on 127.0.0.1:PORT (0: a free port); prints \"tcp 127.0.0.1:PORT\" first;\n"
+    "                        the panel's side of the login exchange comes before the link\n"
+    "  --tcp-raw PORT        as --tcp, without the login exchange: the link starts at once\n"
+    "  --relay PORT          a relay server hosting the panel on 127.0.0.1:PORT, with its\n"
+    "                        registration endpoint; prints\n"
+    "                        \"relay 127.0.0.1:PORT registry 127.0.0.1:PORT\" first\n"
+    "  --registry PORT       the registration endpoint's port (default 0: a free port)\n"
+    "  --gprs                behind the relay, the panel is on its cellular modem (fast transfers)\n"
+    "  --relay-answer WORD   the relay answers every tool login with WORD\n"
+    "  --answer-iv HEX16     the login answer's IV, 16 hex digits (default: built-in)\n"
     "  --once                end when the first client goes away\n"
     "\n"
     "The panel:\n"
@@ -86,6 +96,31 @@ bool parseNumber(std::string_view text, T& out, T lo, T hi)
     return true;
 }
 
+bool parseIv(std::string_view text, dm::VmpcIv& iv)
+{
+    if (text.size() != iv.size() * 2)
+        return false;
+    for (std::size_t i = 0; i < iv.size(); ++i) {
+        unsigned v = 0;
+        const auto [end, ec] = std::from_chars(text.data() + 2 * i, text.data() + 2 * i + 2, v, 16);
+        if (ec != std::errc{} || end != text.data() + 2 * i + 2)
+            return false;
+        iv[i] = static_cast<uint8_t>(v);
+    }
+    return true;
+}
+
+// A word of the login answer line: printable, no blanks.
+bool loginWord(std::string_view s)
+{
+    if (s.empty() || s.size() > 64)
+        return false;
+    for (char c : s)
+        if (c <= 0x20 || c >= 0x7F)
+            return false;
+    return true;
+}
+
 bool printable16(std::string_view s)
 {
     if (s.size() != 16)
@@ -104,8 +139,10 @@ int main(int argc, char** argv)
 
     dm::VirtualPanelOptions o;
     o.baudRate = 460800;
-    bool tcp = false;
-    uint16_t tcpPort = 0;
+    enum class Serve { Pty, Tcp, Relay } serve = Serve::Pty;
+    uint16_t tcpPort = 0, registryPort = 0;
+    dm::TcpServeOptions tcpOptions;
+    dm::RelayOptions relayOptions;
     bool once = false;
     std::string configFile, boardId, key, password;
     bool havePassword = false;
@@ -123,11 +160,29 @@ int main(int argc, char** argv)
             std::cout << kHelp;
             return 0;
         } else if (a == "--pty") {
-            tcp = false;
-        } else if (a == "--tcp") {
+            serve = Serve::Pty;
+        } else if (a == "--tcp" || a == "--tcp-raw") {
             if (!value(v) || !parseNumber<uint16_t>(v, tcpPort, 0, 65535))
-                return usage("--tcp needs a port number 0..65535");
-            tcp = true;
+                return usage(std::string(a) + " needs a port number 0..65535");
+            serve = Serve::Tcp;
+            tcpOptions.login = a == "--tcp";
+        } else if (a == "--relay") {
+            if (!value(v) || !parseNumber<uint16_t>(v, tcpPort, 0, 65535))
+                return usage("--relay needs a port number 0..65535");
+            serve = Serve::Relay;
+        } else if (a == "--registry") {
+            if (!value(v) || !parseNumber<uint16_t>(v, registryPort, 0, 65535))
+                return usage("--registry needs a port number 0..65535");
+        } else if (a == "--gprs") {
+            relayOptions.gprs = true;
+        } else if (a == "--relay-answer") {
+            if (!value(v) || !loginWord(v))
+                return usage("--relay-answer needs a word of printable characters");
+            relayOptions.forcedAnswer = v;
+        } else if (a == "--answer-iv") {
+            if (!value(v) || !parseIv(v, tcpOptions.answerIv))
+                return usage("--answer-iv needs 16 hex digits");
+            relayOptions.answerIv = tcpOptions.answerIv;
         } else if (a == "--once") {
             once = true;
         } else if (a == "--config") {
@@ -228,12 +283,24 @@ int main(int argc, char** argv)
             + (o.baudRate > 0 ? ", paced at " + std::to_string(o.baudRate) + " baud" : ", unpaced"));
 
     int rc = 0;
-    if (tcp) {
+    if (serve == Serve::Tcp) {
         std::string error;
-        rc = dm::serveTcp(panel, tcpPort, once, [](uint16_t port) {
+        const bool login = tcpOptions.login;
+        rc = dm::serveTcp(panel, tcpPort, once, tcpOptions, [login](uint16_t port) {
             std::printf("tcp 127.0.0.1:%u\n", static_cast<unsigned>(port));
             std::fflush(stdout);
-            logLine("listening on 127.0.0.1:" + std::to_string(port));
+            logLine("listening on 127.0.0.1:" + std::to_string(port) + (login ? " (login first)" : " (raw link)"));
+        }, error);
+        if (rc != 0)
+            std::cerr << "dravalon-panel-sim: cannot listen: " << error << "\n";
+    } else if (serve == Serve::Relay) {
+        std::string error;
+        rc = dm::serveRelay(panel, tcpPort, registryPort, once, relayOptions, [&](uint16_t relay, uint16_t registry) {
+            std::printf("relay 127.0.0.1:%u registry 127.0.0.1:%u\n", static_cast<unsigned>(relay),
+                        static_cast<unsigned>(registry));
+            std::fflush(stdout);
+            logLine("relay on 127.0.0.1:" + std::to_string(relay) + ", registry on 127.0.0.1:" + std::to_string(registry)
+                    + (relayOptions.gprs ? ", panel on GPRS" : ", panel on Wi-Fi"));
         }, error);
         if (rc != 0)
             std::cerr << "dravalon-panel-sim: cannot listen: " << error << "\n";

@@ -26,6 +26,7 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kKey = "0123456789abcdef";
+constexpr const char* kBoardId = "EVNT0123TEST4567";
 
 struct CliRun {
     int exit = -1;
@@ -45,7 +46,7 @@ public:
             ::dup2(fds[1], 1);
             ::close(fds[0]);
             ::close(fds[1]);
-            const std::string cmd = std::string("exec ") + SIM_EXE + " --tcp 0 --baud 0 --key " + kKey + " " + args
+            const std::string cmd = std::string("exec ") + SIM_EXE + " --tcp 0 --baud 0 --key " + kKey + " --board-id " + kBoardId + " " + args
                                   + " 2>/dev/null";
             ::execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
             ::_exit(127);
@@ -70,7 +71,8 @@ public:
     // The global options that reach this panel.
     std::string at() const
     {
-        return first_.rfind("tcp ", 0) == 0 ? "--tcp " + first_.substr(4) + " --key " + kKey + " " : "--tcp none ";
+        return first_.rfind("tcp ", 0) == 0 ? "--tcp " + first_.substr(4) + " --key " + kKey + " --board-id " + kBoardId + " "
+                                              : "--tcp none ";
     }
 
 private:

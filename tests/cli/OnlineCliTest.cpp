@@ -144,10 +144,12 @@ TEST_F(OnlineCliTest, OverAPseudoTerminal)
 
 TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
 {
-    Panel panel(std::string("--tcp 0 --baud 0 --key ") + kKey);
+    // The tool logs in first: the board ID goes to both sides.
+    const std::string boardId = "ONLINE0TEST0TCP1";
+    Panel panel(std::string("--tcp 0 --baud 0 --key ") + kKey + " --board-id " + boardId);
     const std::string first = panel.firstLine();
     ASSERT_EQ(first.rfind("tcp ", 0), 0u) << first;
-    const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " ";
+    const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " --board-id " + boardId + " ";
 
     ASSERT_EQ(run(at + "read-config -o '" + p("panel.rpn") + "'").exit, 0);
     Configinout c;
@@ -175,7 +177,7 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
     EXPECT_NE(r.err.find("nothing sent"), std::string::npos) << r.err;
 
     // The wrong key: no panel answers.
-    EXPECT_EQ(run("--wait 5 --tcp " + first.substr(4) + " --key ffffffffffffffff info").exit, 1);
+    EXPECT_EQ(run("--wait 5 --tcp " + first.substr(4) + " --key ffffffffffffffff --board-id " + boardId + " info").exit, 1);
 }
 
 TEST_F(OnlineCliTest, RefusedPasswordAndNoPanel)

@@ -1,6 +1,9 @@
 // The dravalon-panel-sim program as the tool meets it: on a pseudo-terminal
-// opened like the panel's USB port, and on a loopback TCP port.
+// opened like the panel's USB port, on a loopback TCP port (raw, or after the
+// login exchange), and behind its relay server.
+#include "core/ByteOrder.h"
 #include "core/Ixocommtask.h"
+#include "core/Operatorthread.h"
 #include "core/StatusRecord.h"
 #include "core/Xmodem.h"
 #include "link/SerialChannel.h"
@@ -14,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 
@@ -157,7 +161,7 @@ TEST(PanelProgram, ServesOnLoopbackTcpScrambled)
 {
     const char key[] = "k3y0f7h3p4n3l123";
     SimProcess sim;
-    ASSERT_TRUE(sim.start({"--tcp", "0", "--once", "--no-live", "--baud", "0", "--key", key, "--password", "s3cr3t"}));
+    ASSERT_TRUE(sim.start({"--tcp-raw", "0", "--once", "--no-live", "--baud", "0", "--key", key, "--password", "s3cr3t"}));
     const std::string prefix = "tcp 127.0.0.1:";
     ASSERT_EQ(sim.firstLine().rfind(prefix, 0), 0u) << sim.firstLine();
     const int port = std::stoi(sim.firstLine().substr(prefix.size()));
@@ -209,4 +213,245 @@ TEST(PanelProgram, RejectsBadOptions)
         EXPECT_EQ(p.exitCode(), 2);
         EXPECT_TRUE(p.readAllStandardOutput().isEmpty());
     }
+}
+
+// ---------------------------------------------------------------- login
+
+namespace {
+
+const char kLinkKey[] = "k3y0f7h3p4n3l123";
+const char kBoardId[] = "LOGIN0TEST0PANEL";
+
+// One text line from the peer as it came, "" when none came.
+std::string lineFrom(QTcpSocket& s)
+{
+    while (!s.canReadLine())
+        if (!s.waitForReadyRead(6000))
+            return {};
+    return s.readLine().toStdString();
+}
+
+// The tool's side of the login exchange, blocking: the relay prefix (client
+// kind and version) when asked, the board ID, the answer to the challenge.
+// The peer's answer line as it came.
+std::string toolLogin(QTcpSocket& s, int port, bool relayPrefix, std::string_view id,
+                      const VmpcIv& iv = builtinAnswerIv())
+{
+    s.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(port));
+    if (!s.waitForConnected(5000))
+        return "<no connection>";
+    s.setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    std::string out;
+    if (relayPrefix)
+        out = std::string(login::ClientKind) + std::string(login::ExchangeVersion);
+    out += id;
+    s.write(out.data(), static_cast<qint64>(out.size()));
+    s.waitForBytesWritten(2000);
+    while (s.bytesAvailable() < 8)
+        if (!s.waitForReadyRead(6000))
+            return "<no challenge>";
+    uint8_t wire[8];
+    s.read(reinterpret_cast<char*>(wire), 8);
+    const uint64_t challenge = getU32(wire, 0) | (uint64_t{getU32(wire, 4)} << 32);
+    const auto answer = loginAnswer(id, challenge, iv);
+    s.write(reinterpret_cast<const char*>(answer.data()), static_cast<qint64>(answer.size()));
+    s.waitForBytesWritten(2000);
+    return lineFrom(s);
+}
+
+// The peer closes the connection after a refusing word.
+bool closedByPeer(QTcpSocket& s)
+{
+    return s.state() == QAbstractSocket::UnconnectedState || s.waitForDisconnected(5000);
+}
+
+VmpcKey linkKey()
+{
+    VmpcKey k{};
+    std::memcpy(k.data(), kLinkKey, k.size());
+    return k;
+}
+
+// The configuration read over an open link: the panel's COMM record carries
+// the TCP/IP key it was given.
+void readsConfiguration(Xmodem& xm)
+{
+    ASSERT_GT(xm.LinkSend(messageBytes(makeReadConfig("640287"))), 0);
+    ASSERT_EQ(resultWithin(xm, 10), rw::Ok);
+    std::vector<uint8_t> reply(kConfigDatabaseSize);
+    const int n = xm.LinkReceive(reply);
+    ASSERT_GT(n, 0);
+    const auto image = parseConfigReply(std::span(reply).first(static_cast<std::size_t>(n)));
+    ASSERT_TRUE(image);
+    std::vector<uint8_t> comm(sectionDef(Sec::COMM).size);
+    ASSERT_TRUE(image->GetSection("COMM", comm));
+    EXPECT_EQ(0, std::memcmp(&comm[13], kLinkKey, 16));
+}
+
+struct RelayPorts {
+    int relay = 0, registry = 0;
+};
+
+RelayPorts relayPorts(const std::string& firstLine)
+{
+    RelayPorts p;
+    if (std::sscanf(firstLine.c_str(), "relay 127.0.0.1:%d registry 127.0.0.1:%d", &p.relay, &p.registry) != 2)
+        return {};
+    return p;
+}
+
+// The relay's device database: login as its client, then one ADD_DEVICE.
+std::string registerId(int port, std::string_view id)
+{
+    QTcpSocket s;
+    const std::string login = toolLogin(s, port, false, login::RegistryId);
+    if (login != "OK\n")
+        return "login: " + login;
+    const std::string request = "ADD_DEVICE\r\n" + std::string(id) + "\r\n\x07";
+    s.write(request.data(), static_cast<qint64>(request.size()));
+    s.waitForBytesWritten(2000);
+    return lineFrom(s);
+}
+
+} // namespace
+
+TEST(PanelLogin, DirectLoginChecksBoardIdAndAnswerBeforeTheLink)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--tcp", "0", "--once", "--no-live", "--baud", "0", "--key", kLinkKey, "--board-id",
+                           kBoardId}));
+    const std::string prefix = "tcp 127.0.0.1:";
+    ASSERT_EQ(sim.firstLine().rfind(prefix, 0), 0u) << sim.firstLine();
+    const int port = std::stoi(sim.firstLine().substr(prefix.size()));
+
+    // Refused logins: one word, then the panel closes; they are no session
+    // for --once, so the program stays for the next client.
+    const VmpcIv otherIv{1, 2, 3, 4, 5, 6, 7, 8};
+    struct Case {
+        const char* what;
+        bool relayPrefix;
+        std::string_view id;
+        VmpcIv iv;
+        const char* word;
+    } cases[] = {
+        {"another board ID", false, "OTHER0BOARD0ID00", builtinAnswerIv(), "BAD_DEVICE_ID\n"},
+        {"wrong answer", false, kBoardId, otherIv, "BAD_TCP_KEY\n"},
+        // A relay's prefix is no board ID: what the panel reads is another ID.
+        {"relay prefix sent", true, kBoardId, builtinAnswerIv(), "BAD_DEVICE_ID\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QTcpSocket s;
+        EXPECT_EQ(toolLogin(s, port, c.relayPrefix, c.id, c.iv), c.word);
+        EXPECT_TRUE(closedByPeer(s));
+    }
+    EXPECT_EQ(sim.process().state(), QProcess::Running);
+
+    {
+        QTcpSocket s;
+        ASSERT_EQ(toolLogin(s, port, false, kBoardId), "OK\n");
+        TcpChannel channel(s);
+        Xmodem xm(channel);
+        xm.directLink = true;
+        xm.setLinkKey(linkKey());
+        const IdentifyInfo info = identify(xm);
+        EXPECT_TRUE(info.compatible());
+        EXPECT_EQ(info.fastLink, 1);
+        EXPECT_EQ(boardIdText(info.boardId), kBoardId);
+        readsConfiguration(xm);
+        s.disconnectFromHost();
+    }
+    ASSERT_TRUE(sim.process().waitForFinished(5000));
+    EXPECT_EQ(sim.process().exitCode(), 0);
+}
+
+TEST(PanelLogin, RelayPairsTheToolWithTheHostedPanel)
+{
+    for (bool gprs : {false, true}) {
+        SCOPED_TRACE(gprs ? "GPRS" : "Wi-Fi");
+        SimProcess sim;
+        QStringList args{"--relay", "0", "--no-live", "--baud", "0", "--key", kLinkKey, "--board-id", kBoardId};
+        if (gprs)
+            args << "--gprs";
+        ASSERT_TRUE(sim.start(args));
+        const RelayPorts ports = relayPorts(sim.firstLine());
+        ASSERT_GT(ports.relay, 0) << sim.firstLine();
+        ASSERT_GT(ports.registry, 0);
+
+        {
+            QTcpSocket s;
+            EXPECT_EQ(toolLogin(s, ports.relay, true, "OTHER0BOARD0ID00"), "DEVICE_NOT_FOUND\n");
+            EXPECT_TRUE(closedByPeer(s));
+        }
+        {
+            QTcpSocket s;
+            EXPECT_EQ(toolLogin(s, ports.relay, true, kBoardId, {9, 9, 9, 9, 9, 9, 9, 9}), "BAD_TCP_KEY\n");
+            EXPECT_TRUE(closedByPeer(s));
+        }
+
+        QTcpSocket s;
+        ASSERT_EQ(toolLogin(s, ports.relay, true, kBoardId), "OK\n");
+        TcpChannel channel(s);
+        Xmodem xm(channel);
+        xm.setLinkKey(linkKey());
+        // As the tool's task does: a relay session starts with the fast
+        // protocol; the identify reply says which way the panel's own link
+        // runs, and the transfers follow it.
+        xm.relaySession = true;
+        xm.directLink = false;
+        const IdentifyInfo info = identify(xm);
+        ASSERT_TRUE(info.compatible());
+        EXPECT_EQ(boardIdText(info.boardId), kBoardId);
+        EXPECT_EQ(info.fastLink, gprs ? 0 : 1);
+        xm.fastLink = info.fastLink != 0;
+        if (info.fastLink == 1) {
+            xm.directLink = true;
+            xm.relaySession = false;
+        }
+        EXPECT_EQ(xm.fastTransfer(), gprs);
+        // A second identify and a configuration read (tens of kilobytes) in
+        // the protocol now chosen.
+        EXPECT_TRUE(identify(xm).compatible());
+        readsConfiguration(xm);
+    }
+}
+
+TEST(PanelLogin, RelayAnswersAForcedWord)
+{
+    for (const char* word : {"LIMIT", "BAD_TCP_KEY", "NO_SUCH_WORD"}) {
+        SCOPED_TRACE(word);
+        SimProcess sim;
+        ASSERT_TRUE(sim.start({"--relay", "0", "--no-live", "--board-id", kBoardId, "--relay-answer", word}));
+        const RelayPorts ports = relayPorts(sim.firstLine());
+        ASSERT_GT(ports.relay, 0) << sim.firstLine();
+        QTcpSocket s;
+        // Even for a login that would pass.
+        const std::string line = toolLogin(s, ports.relay, true, kBoardId);
+        EXPECT_EQ(line, std::string(word) + "\n");
+        EXPECT_EQ(loginResultOf(std::string_view(line).substr(0, line.size() - 1)),
+                  std::string_view(word) == "LIMIT"         ? LoginResult::Limit
+                  : std::string_view(word) == "BAD_TCP_KEY" ? LoginResult::BadTcpKey
+                                                            : LoginResult::OtherProblem);
+        EXPECT_TRUE(closedByPeer(s));
+    }
+}
+
+TEST(PanelLogin, RegistryAddsEachValidBoardIdOnce)
+{
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--relay", "0", "--no-live", "--board-id", kBoardId}));
+    const RelayPorts ports = relayPorts(sim.firstLine());
+    ASSERT_GT(ports.registry, 0) << sim.firstLine();
+
+    EXPECT_EQ(registerId(ports.registry, "NEWPANEL00000001"), "OK\n");
+    EXPECT_EQ(registerId(ports.registry, "NEWPANEL00000001"), "ALREADY_REGISTERED\n");
+    EXPECT_EQ(registerId(ports.registry, "NEWPANEL00000002"), "OK\n");
+    // The hosted panel is known from the start; no junk gets in.
+    EXPECT_EQ(registerId(ports.registry, kBoardId), "ALREADY_REGISTERED\n");
+    EXPECT_EQ(registerId(ports.registry, "BAD ID WITH-JUNK"), "ALREADY_REGISTERED\n");
+    EXPECT_EQ(registerId(ports.registry, "SHORT"), "ALREADY_REGISTERED\n");
+
+    // The database port takes only its own client's login.
+    QTcpSocket s;
+    EXPECT_EQ(toolLogin(s, ports.registry, false, kBoardId), "BAD_DEVICE_ID\n");
 }
