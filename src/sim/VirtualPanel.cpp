@@ -608,15 +608,19 @@ void VirtualPanel::readConfiguration(Session& s, std::span<const uint8_t> msg)
         std::lock_guard lock(mutex_);
         return std::pair{!options_.faults.refusePassword && typed == model_.commPassword(), model_.image()};
     }();
+    // A tool on a relay session over GPRS waits for no result word: the
+    // configuration comes at once (and a refusal is silence).
+    const bool resultWord = !(s.relay && s.gprs);
     if (!accepted) {
         note("configuration read refused: communication password");
-        s.sendResult(rw::Refused);
+        if (resultWord)
+            s.sendResult(rw::Refused);
         return;
     }
     const auto reply = buildConfigReply(image, options_.allowCompressed);
     note(reply.size() < kConfigDatabaseSize ? "configuration read (compressed, " + std::to_string(reply.size()) + " bytes)"
                                             : std::string("configuration read (raw)"));
-    if (s.sendResult(rw::Ok))
+    if (!resultWord || s.sendResult(rw::Ok))
         s.send(reply);
 }
 

@@ -191,3 +191,58 @@ TEST_F(OnlineCliTest, RefusedPasswordAndNoPanel)
     EXPECT_EQ(run("info").exit, 1); // no way to reach a panel given
     EXPECT_EQ(run("--wait 3 --port /dev/nonexistent-panel info").exit, 1);
 }
+
+TEST_F(OnlineCliTest, ThroughTheRelayInWifiAndGprsMode)
+{
+    const std::string id = "RELAY0123PANEL45";
+    for (const char* mode : {"", " --gprs"}) {
+        SCOPED_TRACE(*mode ? "gprs" : "wifi");
+        Panel relay(std::string("--relay 0 --baud 0 --no-live --key ") + kKey + " --board-id " + id + mode);
+        const std::string first = relay.firstLine();
+        ASSERT_EQ(first.rfind("relay ", 0), 0u) << first;
+        const std::string addr = first.substr(6, first.find(' ', 6) - 6);
+        const std::string at = "--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 ";
+        CliRun r = run(at + "read-config -o '" + p("relay.rpn") + "'");
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_EQ(run("check '" + p("relay.rpn") + "'").exit, 0);
+        EXPECT_NE(r.err.find("Paired with the control panel"), std::string::npos) << r.err;
+        // Over GPRS the status poll announces itself (and runs the fast transfer).
+        EXPECT_EQ(r.err.find("Reading the control panel status") != std::string::npos, *mode != 0) << r.err;
+    }
+}
+
+TEST_F(OnlineCliTest, FatalLoginAnswersStopAtOnce)
+{
+    const std::string id = "RELAY0123PANEL45";
+    Panel relay(std::string("--relay 0 --baud 0 --key ") + kKey + " --board-id " + id + " --relay-answer BAD_TCP_KEY");
+    const std::string first = relay.firstLine();
+    const std::string addr = first.substr(6, first.find(' ', 6) - 6);
+    CliRun r = run("--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 info");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Incorrect TCP / IP key."), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("(2/20)"), std::string::npos) << r.err; // no second attempt
+
+    // Nobody listening on the panel's port: the direct connection is refused.
+    r = run("--tcp 127.0.0.1:9 --key " + std::string(kKey) + " --board-id " + id + " info");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("Connection failed, enable service mode in the control panel."), std::string::npos) << r.err;
+
+    // A board ID of the wrong length never goes out.
+    EXPECT_EQ(run("--tcp 127.0.0.1:9 --key " + std::string(kKey) + " --board-id SHORT info").exit, 1);
+}
+
+TEST_F(OnlineCliTest, RegistersBoardIds)
+{
+    const std::string id = "RELAY0123PANEL45";
+    Panel relay(std::string("--relay 0 --baud 0 --key ") + kKey + " --board-id " + id);
+    const std::string first = relay.firstLine();
+    const std::string registry = first.substr(first.find("registry ") + 9);
+    const std::string relayAddr = first.substr(6, first.find(' ', 6) - 6);
+    std::ofstream(p("config.ini")) << "[Relay]\nRegistryPort=" << registry.substr(registry.find(':') + 1) << "\n";
+    std::ofstream(p("ids.txt")) << "NEWPANEL00000001\nbad-id\n" << id << "\n";
+    const CliRun r = run("--relay " + relayAddr + " register-ids '" + p("ids.txt") + "'");
+    EXPECT_EQ(r.exit, 1) << r.err; // two of three lines fail
+    EXPECT_NE(r.err.find("NEWPANEL00000001: registered"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("ALREADY_REGISTERED  3"), std::string::npos) << r.err;
+}
