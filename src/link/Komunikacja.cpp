@@ -436,12 +436,19 @@ bool Komunikacja::identify()
         return false;
     reply.resize(static_cast<std::size_t>(n));
 
+    const IdentifyInfo info = parseIdentify(reply);
+    // Over the network a reply that names no panel kind is what a wrong
+    // TCP/IP key looks like (the reply unscrambles to noise): a failed
+    // attempt, so the remote-mode rules end with "check the TCP/IP keys".
+    if (!info.compatible() && xm_->networkTransfer())
+        return false;
+
     say("IDS_558", Beep::Info);
     {
         std::lock_guard lock(mutex_);
         baseline_.reset();
     }
-    facts_ = parseIdentify(reply);
+    facts_ = info;
     xm_->fastLink = facts_.fastLink != 0;
     if (!facts_.compatible()) {
         emit message(text("IDS_415"), Beep::Error, true);

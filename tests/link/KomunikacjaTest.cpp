@@ -4,6 +4,7 @@
 #include "link/Komunikacja.h"
 #include "link/RequestQueue.h"
 #include "sim/PtyPort.h"
+#include "support/SimProcess.h"
 #include "sim/VirtualPanel.h"
 
 #include <QCoreApplication>
@@ -283,4 +284,65 @@ TEST(Komunikacja, ReconnectsWhenTheUsbPortComesBack)
     panel.stop();
     serving.join();
     std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// A task that logs in to the relay simulator with short waits.
+struct RelayRig {
+    test::SimProcess relay;
+    std::unique_ptr<Komunikacja> task;
+    std::vector<QString> messages;
+    bool connected = false, finished = false;
+
+    RelayRig(const std::string& simArgs, const char* key)
+        : relay(SIM_EXE, "--relay 0 --baud 0 --no-live --key 0123456789abcdef --board-id RELAY0123PANEL45 " + simArgs)
+    {
+        const std::string addr = relay.address();
+        TaskOptions o;
+        o.medium = TaskOptions::Medium::Tcp;
+        o.host = QString::fromStdString(addr.substr(0, addr.find(':')));
+        o.port = static_cast<quint16>(std::stoi(addr.substr(addr.find(':') + 1)));
+        o.login = true;
+        o.boardId = "RELAY0123PANEL45";
+        std::copy(key, key + 16, o.linkKey.begin());
+        o.smsHintMs = 0;
+        o.loginPauseMs = 10;
+        o.fatalPauseMs = 10;
+        o.remoteIdentifyAttempts = 1;
+        task = std::make_unique<Komunikacja>(o);
+        QObject::connect(task.get(), &Komunikacja::message, [this](const QString& m, Beep, bool) { messages.push_back(m); });
+        QObject::connect(task.get(), &Komunikacja::connected, [this](const SessionFacts&) { connected = true; });
+        QObject::connect(task.get(), &Komunikacja::finished, [this] { finished = true; });
+    }
+    int count(const QString& part) const
+    {
+        return static_cast<int>(std::count_if(messages.begin(), messages.end(), [&](const QString& m) { return m.contains(part); }));
+    }
+};
+
+} // namespace
+
+TEST(KomunikacjaRelay, UnknownAnswerIsRetriedTwentyTimes)
+{
+    RelayRig rig("--relay-answer WHATEVER", "0123456789abcdef");
+    rig.task->start();
+    ASSERT_TRUE(waitFor([&] { return rig.finished; }, 60000));
+    EXPECT_EQ(rig.count(QStringLiteral("OTHER_PROBLEM")), 20);
+    EXPECT_EQ(rig.count(QStringLiteral("(20/20)")), 1);
+    EXPECT_EQ(rig.count(QString::fromStdString(tr("IDS_524", Lang::English))), 1);
+    EXPECT_FALSE(rig.connected);
+}
+
+TEST(KomunikacjaRelay, WrongKeyEndsAfterTheIdentifyAttempts)
+{
+    // The login does not involve the key; the link does: nothing the panel
+    // says can be unscrambled, identify fails until the task gives up.
+    RelayRig rig("", "ffffffffffffffff");
+    rig.task->start();
+    ASSERT_TRUE(waitFor([&] { return rig.finished; }, 90000));
+    EXPECT_FALSE(rig.connected);
+    EXPECT_EQ(rig.count(QString::fromStdString(tr("IDS_568", Lang::English))), 1);
+    EXPECT_EQ(rig.count(QStringLiteral("(1/1)")), 1);
+    EXPECT_EQ(rig.count(QString::fromStdString(tr("IDS_415", Lang::English))), 0); // not "incompatible device"
 }
