@@ -1,5 +1,8 @@
 #include "core/Xmodem.h"
+#include "link/Connect.h"
 #include "link/Settings.h"
+
+#include <cstring>
 
 #include <QTemporaryDir>
 
@@ -36,4 +39,29 @@ TEST(Settings, CryptoValuesFallBackToTheBuiltInOnes)
     s.raw().setValue(QStringLiteral("Crypto/FileKey"), QStringLiteral("short"));
     EXPECT_EQ(s.fileCrypto().key, FileCrypto::builtin().key);
     EXPECT_EQ(s.warnings().size(), 1);
+}
+
+TEST(NetworkConnect, TypedKeyIsStoredBeforeTheLinkKeyIsTaken)
+{
+    QTemporaryDir dir;
+    Settings settings(dir.filePath(QStringLiteral("config.ini")));
+    Configinout config;
+    std::memcpy(config.records()[Sec::COMM].data() + 13, "oldkeyoldkeyoldk", 16);
+
+    NetworkConnect c = prepareNetworkConnect(ConnectMode::Direct, config, QStringLiteral("ABCD0123EFGH4567"),
+                                             QStringLiteral("newkey0123456789"), QStringLiteral("127.0.0.1"), settings);
+    ASSERT_TRUE(c.ok());
+    EXPECT_EQ(std::string(c.options.linkKey.begin(), c.options.linkKey.end()), "newkey0123456789");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(config.records()[Sec::COMM].data() + 13), 16), "newkey0123456789");
+    EXPECT_EQ(config.records()[Sec::COMM][29], 0);
+    EXPECT_TRUE(c.options.directLink);
+    EXPECT_EQ(c.options.port, 8982);
+
+    c = prepareNetworkConnect(ConnectMode::Relay, config, QStringLiteral("ABCD0123EFGH4567"), QStringLiteral("k"), {}, settings);
+    EXPECT_FALSE(c.options.directLink);
+    EXPECT_EQ(c.options.host, QStringLiteral("bridge.dravalon.example")); // never resolves: set [Relay] Host
+    EXPECT_EQ(c.options.port, 8080);
+
+    EXPECT_EQ(prepareNetworkConnect(ConnectMode::Relay, config, QStringLiteral("SHORT"), QStringLiteral("k"), {}, settings).errorKey,
+              "IDS_749");
 }
