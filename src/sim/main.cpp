@@ -4,6 +4,7 @@
 // The first line of standard output tells where it can be reached: the pty's
 // device path, "tcp 127.0.0.1:PORT", or "relay 127.0.0.1:PORT registry
 // 127.0.0.1:PORT". What it does goes to standard error.
+#include "LanResponder.h"
 #include "PanelServers.h"
 #include "VirtualPanel.h"
 
@@ -39,6 +40,10 @@ constexpr const char* kHelp =
     "  --relay-answer WORD   the relay answers every tool login with WORD\n"
     "  --answer-iv HEX16     the login answer's IV, 16 hex digits (default: built-in)\n"
     "  --once                end when the first client goes away\n"
+    "\n"
+    "LAN discovery answers, beside the above (127.0.0.1 only; ports on stderr):\n"
+    "  --probe PORT          answer the TCP presence probe on PORT (0: a free port)\n"
+    "  --udp PORT            answer discovery datagrams on UDP PORT (0: a free port)\n"
     "\n"
     "The panel:\n"
     "  --config FILE.rpn     configuration to start with (default: factory-like demo)\n"
@@ -146,6 +151,7 @@ int main(int argc, char** argv)
     bool once = false;
     std::string configFile, boardId, key, password;
     bool havePassword = false;
+    dm::LanResponderOptions lanOptions;
 
     for (int i = 1; i < argc; ++i) {
         const std::string_view a = argv[i];
@@ -173,6 +179,11 @@ int main(int argc, char** argv)
         } else if (a == "--registry") {
             if (!value(v) || !parseNumber<uint16_t>(v, registryPort, 0, 65535))
                 return usage("--registry needs a port number 0..65535");
+        } else if (a == "--probe" || a == "--udp") {
+            uint16_t port = 0;
+            if (!value(v) || !parseNumber<uint16_t>(v, port, 0, 65535))
+                return usage(std::string(a) + " needs a port number 0..65535");
+            (a == "--probe" ? lanOptions.probePort : lanOptions.udpPort) = port;
         } else if (a == "--gprs") {
             relayOptions.gprs = true;
         } else if (a == "--relay-answer") {
@@ -282,6 +293,21 @@ int main(int argc, char** argv)
             + ", board ID " + dm::boardIdText(id.boardId) + ", " + std::to_string(panel.events().size()) + " events"
             + (o.baudRate > 0 ? ", paced at " + std::to_string(o.baudRate) + " baud" : ", unpaced"));
 
+    // Bound before the first line of output, so whoever reads that line can
+    // discover the panel at once.
+    dm::LanResponder lan;
+    {
+        std::string error;
+        if (!lan.start(lanOptions, error)) {
+            std::cerr << "dravalon-panel-sim: cannot listen for discovery: " << error << "\n";
+            return 1;
+        }
+        if (lan.probePort())
+            logLine("probe 127.0.0.1:" + std::to_string(lan.probePort()));
+        if (lan.udpPort())
+            logLine("udp 127.0.0.1:" + std::to_string(lan.udpPort()));
+    }
+
     int rc = 0;
     if (serve == Serve::Tcp) {
         std::string error;
@@ -315,6 +341,7 @@ int main(int argc, char** argv)
         logLine("serving on " + pty.slavePath());
         rc = dm::servePty(panel, pty, once);
     }
+    lan.stop();
     g_panel = nullptr;
     logLine("stopped");
     return rc;

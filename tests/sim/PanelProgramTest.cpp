@@ -8,11 +8,14 @@
 #include "core/Xmodem.h"
 #include "link/SerialChannel.h"
 #include "link/TcpChannel.h"
+#include "link/Discovery.h"
 #include "link/comm.h"
 
 #include <QHostAddress>
 #include <QProcess>
+#include <QTcpServer>
 #include <QTcpSocket>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -273,11 +276,13 @@ VmpcKey linkKey()
 }
 
 // The configuration read over an open link: the panel's COMM record carries
-// the TCP/IP key it was given.
-void readsConfiguration(Xmodem& xm)
+// the TCP/IP key it was given. Over a GPRS relay session no result word
+// comes first (the tool does not wait for one there).
+void readsConfiguration(Xmodem& xm, bool gprs = false)
 {
     ASSERT_GT(xm.LinkSend(messageBytes(makeReadConfig("640287"))), 0);
-    ASSERT_EQ(resultWithin(xm, 10), rw::Ok);
+    if (!gprs)
+        ASSERT_EQ(resultWithin(xm, 10), rw::Ok);
     std::vector<uint8_t> reply(kConfigDatabaseSize);
     const int n = xm.LinkReceive(reply);
     ASSERT_GT(n, 0);
@@ -412,7 +417,7 @@ TEST(PanelLogin, RelayPairsTheToolWithTheHostedPanel)
         // A second identify and a configuration read (tens of kilobytes) in
         // the protocol now chosen.
         EXPECT_TRUE(identify(xm).compatible());
-        readsConfiguration(xm);
+        readsConfiguration(xm, gprs);
     }
 }
 
@@ -454,4 +459,150 @@ TEST(PanelLogin, RegistryAddsEachValidBoardIdOnce)
     // The database port takes only its own client's login.
     QTcpSocket s;
     EXPECT_EQ(toolLogin(s, ports.registry, false, kBoardId), "BAD_DEVICE_ID\n");
+}
+
+// ------------------------------------------------------------ discovery
+
+namespace {
+
+// A port free right now on 127.0.0.1, found by binding to port 0.
+quint16 freeTcpPort()
+{
+    QTcpServer s;
+    return s.listen(QHostAddress(QHostAddress::LocalHost), 0) ? s.serverPort() : 0;
+}
+
+quint16 freeUdpPort()
+{
+    QUdpSocket s;
+    return s.bind(QHostAddress(QHostAddress::LocalHost), 0) ? s.localPort() : 0;
+}
+
+LanDiscoveryOptions loopbackDiscovery(quint16 udpPort, quint16 probePort)
+{
+    LanDiscoveryOptions o;
+    o.enabled = true;
+    o.targets = {QHostAddress(QHostAddress::LocalHost)};
+    o.udpPort = udpPort;
+    o.bindPort = 0;
+    o.probePort = probePort;
+    o.answerWindowMs = 500;
+    o.connectTimeoutMs = 1000;
+    return o;
+}
+
+// Both ways of the tool find the panel, and the link still runs beside them.
+void toolFindsPanel(quint16 udpPort, quint16 probePort, int linkPort)
+{
+    const LanDiscoveryOptions o = loopbackDiscovery(udpPort, probePort);
+    QString error;
+    const auto byUdp = udpDiscover(o, nullptr, &error);
+    ASSERT_TRUE(byUdp) << error.toStdString();
+    EXPECT_EQ(byUdp->address, QHostAddress(QHostAddress::LocalHost));
+    EXPECT_TRUE(byUdp->answer.startsWith(QStringLiteral("IP:"))) << byUdp->answer.toStdString();
+
+    // Twice: the probe's connection is closed after each answer.
+    for (int i = 0; i < 2; ++i) {
+        const auto byProbe = probePanel(QHostAddress(QHostAddress::LocalHost), probePort, 1000, 1000);
+        ASSERT_TRUE(byProbe);
+        EXPECT_TRUE(byProbe->answer.startsWith(QStringLiteral("IP:"))) << byProbe->answer.toStdString();
+    }
+
+    QTcpSocket socket;
+    socket.connectToHost(QHostAddress(QHostAddress::LocalHost), static_cast<quint16>(linkPort));
+    ASSERT_TRUE(socket.waitForConnected(5000));
+    TcpChannel channel(socket);
+    Xmodem xm(channel);
+    xm.directLink = true;
+    xm.setLinkKey(linkKey());
+    EXPECT_TRUE(identify(xm).compatible());
+}
+
+int tcpPortOf(const std::string& firstLine)
+{
+    const std::string prefix = "tcp 127.0.0.1:";
+    return firstLine.rfind(prefix, 0) == 0 ? std::stoi(firstLine.substr(prefix.size())) : 0;
+}
+
+} // namespace
+
+TEST(PanelDiscovery, AnswersTheToolsDatagramAndProbeOnChosenPorts)
+{
+    const quint16 probe = freeTcpPort(), udp = freeUdpPort();
+    ASSERT_GT(probe, 0);
+    ASSERT_GT(udp, 0);
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--tcp-raw", "0", "--no-live", "--baud", "0", "--key", kLinkKey, "--probe", QString::number(probe), "--udp",
+                           QString::number(udp)}));
+    const int linkPort = tcpPortOf(sim.firstLine());
+    ASSERT_GT(linkPort, 0) << sim.firstLine();
+    toolFindsPanel(udp, probe, linkPort);
+
+    // Ends cleanly on SIGTERM with the discovery thread running.
+    sim.process().terminate();
+    ASSERT_TRUE(sim.process().waitForFinished(5000));
+    EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(sim.process().exitCode(), 0);
+}
+
+TEST(PanelDiscovery, FreePortsAreReportedOnStandardError)
+{
+    QProcess p;
+    p.setProgram(QStringLiteral(PANEL_SIM_EXE));
+    p.setArguments({"--tcp-raw", "0", "--no-live", "--key", kLinkKey, "--probe", "0", "--udp", "0"});
+    p.start();
+    ASSERT_TRUE(p.waitForStarted(5000));
+    int probe = 0, udp = 0;
+    while (probe == 0 || udp == 0) {
+        if (!p.canReadLine() && !p.waitForReadyRead(5000))
+            break;
+        p.setReadChannel(QProcess::StandardError);
+        while (p.canReadLine()) {
+            const std::string line = p.readLine().toStdString();
+            std::sscanf(line.c_str(), "dravalon-panel-sim: probe 127.0.0.1:%d", &probe);
+            std::sscanf(line.c_str(), "dravalon-panel-sim: udp 127.0.0.1:%d", &udp);
+        }
+    }
+    ASSERT_GT(probe, 0);
+    ASSERT_GT(udp, 0);
+    // Standard output keeps the link's address as its first line.
+    p.setReadChannel(QProcess::StandardOutput);
+    while (!p.canReadLine())
+        ASSERT_TRUE(p.waitForReadyRead(5000));
+    const int linkPort = tcpPortOf(p.readLine().trimmed().toStdString());
+    ASSERT_GT(linkPort, 0);
+    toolFindsPanel(static_cast<quint16>(udp), static_cast<quint16>(probe), linkPort);
+    p.terminate();
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
+TEST(PanelDiscovery, OtherGreetingsGetNoAnswer)
+{
+    const quint16 probe = freeTcpPort(), udp = freeUdpPort();
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--tcp-raw", "0", "--no-live", "--probe", QString::number(probe), "--udp",
+                           QString::number(udp)}));
+    for (const QByteArray& greeting : {QByteArray("Hello\n"), QByteArray("Dravalo"), QByteArray("Dravalon\nX")}) {
+        SCOPED_TRACE(greeting.toStdString());
+        QUdpSocket s;
+        ASSERT_TRUE(s.bind(QHostAddress(QHostAddress::LocalHost), 0));
+        ASSERT_EQ(s.writeDatagram(greeting, QHostAddress(QHostAddress::LocalHost), udp), greeting.size());
+        EXPECT_FALSE(s.waitForReadyRead(300));
+    }
+    for (const QByteArray& line : {QByteArray("Hello\r\n"), QByteArray(100, 'D') + "\n"}) {
+        SCOPED_TRACE(line.left(10).toStdString());
+        QTcpSocket s;
+        s.connectToHost(QHostAddress(QHostAddress::LocalHost), probe);
+        ASSERT_TRUE(s.waitForConnected(5000));
+        s.write(line);
+        // Closed without a word.
+        while (s.state() == QAbstractSocket::ConnectedState && s.waitForReadyRead(3000)) {
+        }
+        EXPECT_TRUE(s.readAll().isEmpty());
+        EXPECT_NE(s.state(), QAbstractSocket::ConnectedState);
+    }
+    // Still answering the real thing afterwards.
+    EXPECT_TRUE(probePanel(QHostAddress(QHostAddress::LocalHost), probe, 1000, 1000));
+    EXPECT_TRUE(udpDiscover(loopbackDiscovery(udp, probe)));
 }
