@@ -281,8 +281,9 @@ VmpcKey linkKey()
 void readsConfiguration(Xmodem& xm, bool gprs = false)
 {
     ASSERT_GT(xm.LinkSend(messageBytes(makeReadConfig("640287"))), 0);
-    if (!gprs)
+    if (!gprs) {
         ASSERT_EQ(resultWithin(xm, 10), rw::Ok);
+    }
     std::vector<uint8_t> reply(kConfigDatabaseSize);
     const int n = xm.LinkReceive(reply);
     ASSERT_GT(n, 0);
