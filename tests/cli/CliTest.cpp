@@ -1,6 +1,7 @@
 // Runs the dravalon program as a script would and checks exit codes and output.
 #include "core/ByteOrder.h"
 #include "core/ConfigFile.h"
+#include "CliFixture.h"
 #include "core/Fixtures.h"
 
 #include <QByteArray>
@@ -22,67 +23,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int exit = -1;
-    std::string out;
-    std::string err;
-};
-
-class CliTest : public ::testing::Test {
+class CliTest : public test::CliFixture {
 protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("dm-cli-" + std::to_string(::getpid()) + "-"
-                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        // An empty settings file: the built-in key applies, and nothing of
-        // the developer's own settings leaks into the test.
-        std::ofstream(dir_ / "config.ini").put('\n');
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string p(const char* name) const { return (dir_ / name).string(); }
-
-    // `env`: environment settings put before the command ("VAR=value ...").
-    CliRun run(const std::string& args, const std::string& env = {}) const
-    {
-        const std::string errFile = p("stderr.txt");
-        const std::string cmd = env + " " + std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args
-                              + " 2>'" + errFile + "'";
-        CliRun r;
-        FILE* f = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            r.out.append(buf, n);
-        const int status = ::pclose(f);
-        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream e(errFile);
-        r.err.assign(std::istreambuf_iterator<char>(e), {});
-        return r;
-    }
-
     void save(const char* name)
     {
         auto c = test::packedConfig(42);
         ASSERT_TRUE(SaveConfigurationFile(c, p(name), FileCrypto::builtin()).ok());
     }
-
     static std::vector<uint8_t> read(const std::string& path)
     {
         std::ifstream f(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), {}};
     }
-
-    fs::path dir_;
 };
 
 } // namespace
 
 TEST_F(CliTest, HelpVersionAndUsageErrors)
 {
-    CliRun r = run("--help");
+    test::CliRun r = run("--help");
     EXPECT_EQ(r.exit, 0);
     for (const char* cmd : {"check", "dump", "resave"})
         EXPECT_NE(r.out.find(cmd), std::string::npos) << cmd;
@@ -98,7 +57,7 @@ TEST_F(CliTest, HelpVersionAndUsageErrors)
 TEST_F(CliTest, CheckTellsValidFromDamaged)
 {
     save("good.rpn");
-    CliRun r = run("check '" + p("good.rpn") + "'");
+    test::CliRun r = run("check '" + p("good.rpn") + "'");
     EXPECT_EQ(r.exit, 0) << r.err;
 
     auto bytes = read(p("good.rpn"));
@@ -124,7 +83,7 @@ TEST_F(CliTest, CheckTellsValidFromDamaged)
 TEST_F(CliTest, DumpJsonDescribesTheFile)
 {
     save("good.rpn");
-    const CliRun r = run("dump --json '" + p("good.rpn") + "'");
+    const test::CliRun r = run("dump --json '" + p("good.rpn") + "'");
     ASSERT_EQ(r.exit, 0) << r.err;
     const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
     EXPECT_EQ(o["boardId"].toString(), "0123456789ABCDEF");
@@ -138,7 +97,7 @@ TEST_F(CliTest, DumpJsonDescribesTheFile)
     EXPECT_EQ(s[29].toObject()["offset"].toInt(), 36316);
     EXPECT_EQ(s[29].toObject()["size"].toInt(), 704);
 
-    const CliRun text = run("dump '" + p("good.rpn") + "'");
+    const test::CliRun text = run("dump '" + p("good.rpn") + "'");
     EXPECT_EQ(text.exit, 0);
     EXPECT_NE(text.out.find("(match)"), std::string::npos);
 }
@@ -146,7 +105,7 @@ TEST_F(CliTest, DumpJsonDescribesTheFile)
 TEST_F(CliTest, ResaveIsByteIdenticalAndRefusesBadInput)
 {
     save("a.rpn");
-    CliRun r = run("resave '" + p("a.rpn") + "' '" + p("b.rpn") + "'");
+    test::CliRun r = run("resave '" + p("a.rpn") + "' '" + p("b.rpn") + "'");
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(read(p("a.rpn")), read(p("b.rpn")));
 
@@ -160,7 +119,7 @@ TEST_F(CliTest, FileKeyComesFromTheSettings)
 {
     save("a.rpn");
     std::ofstream(p("config.ini")) << "[Crypto]\nFileKey=ZZZZZZZZZZZZZZZZZ\n";
-    CliRun r = run("check '" + p("a.rpn") + "'");
+    test::CliRun r = run("check '" + p("a.rpn") + "'");
     EXPECT_EQ(r.exit, 1); // another key cannot read it
     std::ofstream(p("config.ini")) << "[Crypto]\nFileIV=00112233\n";
     r = run("check '" + p("a.rpn") + "'");
@@ -172,7 +131,7 @@ TEST_F(CliTest, LanguageFileGivesSlovakTextsAndADamagedOneIsReported)
 {
     const std::string check = "--lang sk check '" + p("missing.rpn") + "'";
     // The shipped file, found beside the executable or in the source tree.
-    CliRun r = run(check, "env -u DRAVALON_DATA");
+    test::CliRun r = run(check, "env -u DRAVALON_DATA");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("Chyba čítania súboru!"), std::string::npos) << r.err;
 

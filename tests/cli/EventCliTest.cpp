@@ -1,5 +1,7 @@
 // The event log commands of dravalon against the virtual panel program over
 // TCP on the loopback interface, and the decoding of raw record dumps.
+#include "CliFixture.h"
+#include "support/SimProcess.h"
 #include "core/Csv.h"
 #include "core/Events.h"
 
@@ -28,104 +30,38 @@ namespace {
 constexpr const char* kKey = "0123456789abcdef";
 constexpr const char* kBoardId = "EVNT0123TEST4567";
 
-struct CliRun {
-    int exit = -1;
-    std::string out, err;
-};
-
-// One virtual panel program on TCP; its first line tells where it listens.
-class Panel {
+// One virtual panel program on TCP, with the login; its first line tells
+// where it listens.
+class Panel : public test::SimProcess {
 public:
     explicit Panel(const std::string& args)
+        : SimProcess(SIM_EXE, std::string("--tcp 0 --baud 0 --key ") + kKey + " --board-id " + kBoardId + " " + args)
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            const std::string cmd = std::string("exec ") + SIM_EXE + " --tcp 0 --baud 0 --key " + kKey + " --board-id " + kBoardId + " " + args
-                                  + " 2>/dev/null";
-            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        out_ = ::fdopen(fds[0], "r");
-        char line[256] = {};
-        if (out_ && std::fgets(line, sizeof line, out_))
-            first_ = line;
-        while (!first_.empty() && (first_.back() == '\n' || first_.back() == '\r'))
-            first_.pop_back();
-    }
-    ~Panel()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_)
-            std::fclose(out_);
     }
     // The global options that reach this panel.
     std::string at() const
     {
-        return first_.rfind("tcp ", 0) == 0 ? "--tcp " + first_.substr(4) + " --key " + kKey + " --board-id " + kBoardId + " "
-                                              : "--tcp none ";
+        return firstLine().rfind("tcp ", 0) == 0
+                 ? "--tcp " + firstLine().substr(4) + " --key " + kKey + " --board-id " + kBoardId + " "
+                 : "--tcp none ";
     }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    std::string first_;
 };
 
-class EventCliTest : public ::testing::Test {
+class EventCliTest : public test::CliFixture {
 protected:
-    void SetUp() override
+    test::CliRun run(const std::string& args, const std::string& input = {}) const
     {
-        dir_ = fs::temp_directory_path() / ("dm-events-" + std::to_string(::getpid()) + "-"
-                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        std::ofstream(dir_ / "config.ini").put('\n');
+        return CliFixture::run(args, {}, input);
     }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string p(const char* name) const { return (dir_ / name).string(); }
-
-    // Runs dravalon; `input` is what it reads on standard input.
-    CliRun run(const std::string& args, const std::string& input = {}) const
-    {
-        std::ofstream(p("in.txt"), std::ios::binary) << input;
-        const std::string cmd = std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args + " <'"
-                              + p("in.txt") + "' 2>'" + p("err.txt") + "'";
-        CliRun r;
-        FILE* f = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            r.out.append(buf, n);
-        const int status = ::pclose(f);
-        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream e(p("err.txt"));
-        r.err.assign(std::istreambuf_iterator<char>(e), {});
-        return r;
-    }
-
-    static QJsonArray jsonRows(const CliRun& r)
+    static QJsonArray jsonRows(const test::CliRun& r)
     {
         return QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).array();
     }
-
     static std::string slurp(const std::string& path)
     {
         std::ifstream f(path, std::ios::binary);
         return {std::istreambuf_iterator<char>(f), {}};
     }
-
-    fs::path dir_;
 };
 
 // A 64-byte record with a valid date.
@@ -142,7 +78,7 @@ TEST_F(EventCliTest, ReadsEveryRecordTheStoreHolds)
     for (int count : {0, 100, 120, 1499}) {
         SCOPED_TRACE(count);
         Panel panel("--events " + std::to_string(count));
-        const CliRun r = run(panel.at() + "events --json");
+        const test::CliRun r = run(panel.at() + "events --json");
         ASSERT_EQ(r.exit, 0) << r.err;
         const QJsonArray rows = jsonRows(r);
         // Every code the panel program logs is a listed one, so each record is a row.
@@ -164,7 +100,7 @@ TEST_F(EventCliTest, ReadsEveryRecordTheStoreHolds)
 TEST_F(EventCliTest, AShortBlockIsAFailedRead)
 {
     Panel panel("--events 120 --short-events");
-    const CliRun r = run(panel.at() + "--lang en events");
+    const test::CliRun r = run(panel.at() + "--lang en events");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("Error reading events!"), std::string::npos) << r.err;
     EXPECT_EQ(r.out, "");
@@ -187,7 +123,7 @@ TEST_F(EventCliTest, ExportsTheRowsAsCsv)
     for (const auto& l : langs) {
         SCOPED_TRACE(l.lang);
         const std::string lang = std::string("--lang ") + l.lang + " ";
-        const CliRun r = run(panel.at() + lang + "events -o '" + p("log.csv") + "'");
+        const test::CliRun r = run(panel.at() + lang + "events -o '" + p("log.csv") + "'");
         ASSERT_EQ(r.exit, 0) << r.err;
         EXPECT_EQ(r.out, "");
         const std::string text = slurp(p("log.csv"));
@@ -212,7 +148,7 @@ TEST_F(EventCliTest, ExportsTheRowsAsCsv)
         }
     }
     // A file that cannot be written is an error, not a success.
-    const CliRun bad = run(panel.at() + "events -o '" + p("no/such/dir/log.csv") + "'");
+    const test::CliRun bad = run(panel.at() + "events -o '" + p("no/such/dir/log.csv") + "'");
     EXPECT_EQ(bad.exit, 1);
     EXPECT_NE(bad.err.find("File saving error"), std::string::npos) << bad.err;
 }
@@ -222,7 +158,7 @@ TEST_F(EventCliTest, EraseAsksFirst)
     Panel panel("--events 30");
     for (const char* answer : {"", "n\n", "yes please\n"}) {
         SCOPED_TRACE(answer);
-        const CliRun r = run(panel.at() + "erase-events", answer);
+        const test::CliRun r = run(panel.at() + "erase-events", answer);
         EXPECT_EQ(r.exit, 1);
         EXPECT_NE(r.err.find("Erase the panel's event memory? [y/N]"), std::string::npos) << r.err;
     }
@@ -251,7 +187,7 @@ TEST_F(EventCliTest, DecodesARawDump)
     };
     const std::string file = write("dump.bin", dump);
 
-    CliRun r = run("--lang pl decode-events " + file);
+    test::CliRun r = run("--lang pl decode-events " + file);
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_EQ(r.out, "ID\tData i czas\tZdarzenie\tŹródło\tDodatkowe informacje\n"
                      "1\t2024.01.02 03:04:05\tAlarm z linii\tLinia numer: 5\t\n"

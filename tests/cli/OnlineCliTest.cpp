@@ -1,6 +1,8 @@
 // The online commands of dravalon against the virtual panel program, over a
 // pseudo-terminal and over TCP on the loopback interface.
+#include "CliFixture.h"
 #include "core/ConfigFile.h"
+#include "support/SimProcess.h"
 #include "core/Fixtures.h"
 
 #include <QByteArray>
@@ -23,86 +25,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CliRun {
-    int exit = -1;
-    std::string out, err;
-};
-
 // One virtual panel program for a test; its first line tells where it listens.
-class Panel {
-public:
+struct Panel : test::SimProcess {
     explicit Panel(const std::string& args)
+        : SimProcess(SIM_EXE, args)
     {
-        int fds[2];
-        if (::pipe(fds) != 0)
-            return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::dup2(fds[1], 1);
-            ::close(fds[0]);
-            ::close(fds[1]);
-            const std::string cmd = std::string("exec ") + SIM_EXE + " " + args + " 2>/dev/null";
-            ::execl("/bin/sh", "sh", "-c", cmd.c_str(), nullptr);
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        out_ = ::fdopen(fds[0], "r");
-        char line[256] = {};
-        if (out_ && std::fgets(line, sizeof line, out_))
-            first_ = line;
-        while (!first_.empty() && (first_.back() == '\n' || first_.back() == '\r'))
-            first_.pop_back();
     }
-    ~Panel()
-    {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        if (out_)
-            std::fclose(out_);
-    }
-    const std::string& firstLine() const { return first_; }
-
-private:
-    pid_t pid_ = -1;
-    FILE* out_ = nullptr;
-    std::string first_;
 };
 
-class OnlineCliTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        dir_ = fs::temp_directory_path() / ("dm-online-" + std::to_string(::getpid()) + "-"
-                                            + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-        std::ofstream(dir_ / "config.ini").put('\n');
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
-    std::string p(const char* name) const { return (dir_ / name).string(); }
-
-    CliRun run(const std::string& args) const
-    {
-        const std::string cmd = std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args + " 2>'"
-                              + p("err.txt") + "'";
-        CliRun r;
-        FILE* f = ::popen(cmd.c_str(), "r");
-        char buf[4096];
-        std::size_t n;
-        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0)
-            r.out.append(buf, n);
-        const int status = ::pclose(f);
-        r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-        std::ifstream e(p("err.txt"));
-        r.err.assign(std::istreambuf_iterator<char>(e), {});
-        return r;
-    }
-
-    fs::path dir_;
-};
+class OnlineCliTest : public test::CliFixture {};
 
 const char* kKey = "0123456789abcdef";
 
@@ -115,7 +46,7 @@ TEST_F(OnlineCliTest, OverAPseudoTerminal)
     ASSERT_EQ(port.rfind("/dev/", 0), 0u) << port;
     const std::string at = "--port " + port + " ";
 
-    CliRun r = run(at + "info --json");
+    test::CliRun r = run(at + "info --json");
     ASSERT_EQ(r.exit, 0) << r.err;
     const QJsonObject info = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
     EXPECT_EQ(info["formatVersion"].toInt(), 26);
@@ -162,7 +93,7 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
 
     for (const char* enc : {"changes", "compressed", "full", "auto"}) {
         SCOPED_TRACE(enc);
-        CliRun r = run(at + "write-config '" + p("edited.rpn") + "' --encoding " + enc);
+        test::CliRun r = run(at + "write-config '" + p("edited.rpn") + "' --encoding " + enc);
         EXPECT_EQ(r.exit, 0) << r.err;
         // What the panel now holds is what was intended.
         ASSERT_EQ(run(at + "read-config -o '" + p("back.rpn") + "'").exit, 0);
@@ -172,7 +103,7 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
                                c.records()[Sec::INPUT].begin()));
     }
     // Unchanged: auto sends nothing and says so.
-    CliRun r = run(at + "write-config '" + p("edited.rpn") + "'");
+    test::CliRun r = run(at + "write-config '" + p("edited.rpn") + "'");
     EXPECT_EQ(r.exit, 0);
     EXPECT_NE(r.err.find("nothing sent"), std::string::npos) << r.err;
 
@@ -183,7 +114,7 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
 TEST_F(OnlineCliTest, RefusedPasswordAndNoPanel)
 {
     Panel panel("--pty --baud 0 --refuse-password");
-    const CliRun r = run("--port " + panel.firstLine() + " read-config -o '" + p("x.rpn") + "'");
+    const test::CliRun r = run("--port " + panel.firstLine() + " read-config -o '" + p("x.rpn") + "'");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(p("x.rpn")));
@@ -202,7 +133,7 @@ TEST_F(OnlineCliTest, ThroughTheRelayInWifiAndGprsMode)
         ASSERT_EQ(first.rfind("relay ", 0), 0u) << first;
         const std::string addr = first.substr(6, first.find(' ', 6) - 6);
         const std::string at = "--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 ";
-        CliRun r = run(at + "read-config -o '" + p("relay.rpn") + "'");
+        test::CliRun r = run(at + "read-config -o '" + p("relay.rpn") + "'");
         EXPECT_EQ(r.exit, 0) << r.err;
         EXPECT_EQ(run("check '" + p("relay.rpn") + "'").exit, 0);
         EXPECT_NE(r.err.find("Paired with the control panel"), std::string::npos) << r.err;
@@ -217,7 +148,7 @@ TEST_F(OnlineCliTest, FatalLoginAnswersStopAtOnce)
     Panel relay(std::string("--relay 0 --baud 0 --key ") + kKey + " --board-id " + id + " --relay-answer BAD_TCP_KEY");
     const std::string first = relay.firstLine();
     const std::string addr = first.substr(6, first.find(' ', 6) - 6);
-    CliRun r = run("--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 info");
+    test::CliRun r = run("--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 info");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("Incorrect TCP / IP key."), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("(2/20)"), std::string::npos) << r.err; // no second attempt
@@ -240,7 +171,7 @@ TEST_F(OnlineCliTest, RegistersBoardIds)
     const std::string relayAddr = first.substr(6, first.find(' ', 6) - 6);
     std::ofstream(p("config.ini")) << "[Relay]\nRegistryPort=" << registry.substr(registry.find(':') + 1) << "\n";
     std::ofstream(p("ids.txt")) << "NEWPANEL00000001\nbad-id\n" << id << "\n";
-    const CliRun r = run("--relay " + relayAddr + " register-ids '" + p("ids.txt") + "'");
+    const test::CliRun r = run("--relay " + relayAddr + " register-ids '" + p("ids.txt") + "'");
     EXPECT_EQ(r.exit, 1) << r.err; // two of three lines fail
     EXPECT_NE(r.err.find("NEWPANEL00000001: registered"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("line 2"), std::string::npos) << r.err;
