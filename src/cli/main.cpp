@@ -106,6 +106,7 @@ void printHelp()
                  "  --password PW                communication password (default: the factory one)\n"
                  "  --json                       machine-readable output\n"
                  "  --wait SECONDS               how long to wait for the panel to answer (default 20)\n"
+                 "  --sms-wait SECONDS           relay: how long the panel gets to dial in after the SMS (default 10)\n"
                  "  --help                       show this help\n"
                  "  --version                    show the program version\n"
                  "\n"
