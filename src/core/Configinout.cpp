@@ -92,8 +92,11 @@ int ConfigDatabase::find(std::string_view name) const
     return -1;
 }
 
-std::optional<ConfigDatabase::Range> ConfigDatabase::sectionRange(int index) const
+std::optional<ConfigDatabase::Range> ConfigDatabase::sectionRange(std::string_view name) const
 {
+    const int index = find(name);
+    if (index < 0)
+        return std::nullopt;
     const std::size_t e = db::Directory + static_cast<std::size_t>(index) * db::DirEntrySize;
     const std::size_t offset = getU16(bytes_, e + 8);
     const std::size_t size = getU16(bytes_, e + 10);
@@ -104,10 +107,7 @@ std::optional<ConfigDatabase::Range> ConfigDatabase::sectionRange(int index) con
 
 bool ConfigDatabase::PutSection(std::string_view name, std::span<const uint8_t> source)
 {
-    const int i = find(name);
-    if (i < 0)
-        return false;
-    const auto r = sectionRange(i);
+    const auto r = sectionRange(name);
     if (!r)
         return false;
     const std::size_t n = std::min(r->size, source.size());
@@ -119,10 +119,7 @@ bool ConfigDatabase::PutSection(std::string_view name, std::span<const uint8_t> 
 
 bool ConfigDatabase::GetSection(std::string_view name, std::span<uint8_t> target) const
 {
-    const int i = find(name);
-    if (i < 0)
-        return false;
-    const auto r = sectionRange(i);
+    const auto r = sectionRange(name);
     if (!r)
         return false;
     // A section stored smaller than our record (older firmware) leaves the

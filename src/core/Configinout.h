@@ -118,8 +118,9 @@ private:
     // Index of the first entry in use carrying `name`, or -1.
     int find(std::string_view name) const;
     struct Range { std::size_t start, size; };
-    // Where the entry's section lies, when its offset and size fit the data area.
-    std::optional<Range> sectionRange(int entry) const;
+    // Where the named section lies: the first entry in use carrying the name,
+    // when its offset and size fit the data area.
+    std::optional<Range> sectionRange(std::string_view name) const;
 
     Bytes bytes_;
 };

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <future>
 #include <thread>
 
@@ -155,28 +156,11 @@ TEST(DiscoveryBoardId, TwoMatchingEntriesStoreTheId)
 
 namespace {
 
-// Answers the first datagram it gets at once with `replies`, from another
-// thread, the way a panel answers the discovery datagram.
-class UdpResponder {
+// A stand-in panel on its own thread: `serve` gets the promise of its port
+// (kept once it listens) and the place for what came in.
+class Responder {
 public:
-    explicit UdpResponder(QList<QByteArray> replies)
-    {
-        std::promise<quint16> bound;
-        auto port = bound.get_future();
-        thread_ = std::thread([this, replies, bound = std::move(bound)]() mutable {
-            QUdpSocket s;
-            s.bind(Loopback, 0);
-            bound.set_value(s.localPort());
-            if (!s.waitForReadyRead(5000))
-                return;
-            const QNetworkDatagram d = s.receiveDatagram();
-            received_ = d.data();
-            for (const QByteArray& r : replies)
-                s.writeDatagram(r, d.senderAddress(), static_cast<quint16>(d.senderPort()));
-        });
-        port_ = port.get();
-    }
-    ~UdpResponder() { finish(); }
+    ~Responder() { finish(); }
 
     quint16 port() const { return port_; }
     // What came in (after the responder has finished).
@@ -187,10 +171,41 @@ public:
         return received_;
     }
 
+protected:
+    void start(std::function<void(std::promise<quint16>&, QByteArray&)> serve)
+    {
+        std::promise<quint16> listening;
+        auto port = listening.get_future();
+        thread_ = std::thread([this, serve = std::move(serve), listening = std::move(listening)]() mutable {
+            serve(listening, received_);
+        });
+        port_ = port.get();
+    }
+
 private:
     std::thread thread_;
     quint16 port_ = 0;
     QByteArray received_;
+};
+
+// Answers the first datagram it gets at once with `replies`, the way a
+// panel answers the discovery datagram.
+class UdpResponder : public Responder {
+public:
+    explicit UdpResponder(QList<QByteArray> replies)
+    {
+        start([replies](std::promise<quint16>& bound, QByteArray& received) {
+            QUdpSocket s;
+            s.bind(Loopback, 0);
+            bound.set_value(s.localPort());
+            if (!s.waitForReadyRead(5000))
+                return;
+            const QNetworkDatagram d = s.receiveDatagram();
+            received = d.data();
+            for (const QByteArray& r : replies)
+                s.writeDatagram(r, d.senderAddress(), static_cast<quint16>(d.senderPort()));
+        });
+    }
 };
 
 LanDiscoveryOptions loopbackOptions(quint16 udpPort, int windowMs)
@@ -267,13 +282,11 @@ TEST(DiscoveryLan, OffOrWithoutTargetsNothingIsSent)
 namespace {
 
 // Accepts one connection, reads a line and answers with `reply`.
-class TcpResponder {
+class TcpResponder : public Responder {
 public:
     explicit TcpResponder(QByteArray reply)
     {
-        std::promise<quint16> listening;
-        auto port = listening.get_future();
-        thread_ = std::thread([this, reply, listening = std::move(listening)]() mutable {
+        start([reply](std::promise<quint16>& listening, QByteArray& received) {
             QTcpServer server;
             server.listen(Loopback, 0);
             listening.set_value(server.serverPort());
@@ -282,28 +295,14 @@ public:
             QTcpSocket* c = server.nextPendingConnection();
             while (!c->canReadLine() && c->waitForReadyRead(3000)) {
             }
-            received_ = c->readLine();
+            received = c->readLine();
             if (!reply.isEmpty()) {
                 c->write(reply);
                 c->waitForBytesWritten(3000);
             }
             c->waitForDisconnected(3000);
         });
-        port_ = port.get();
     }
-    ~TcpResponder() { finish(); }
-    quint16 port() const { return port_; }
-    QByteArray finish()
-    {
-        if (thread_.joinable())
-            thread_.join();
-        return received_;
-    }
-
-private:
-    std::thread thread_;
-    quint16 port_ = 0;
-    QByteArray received_;
 };
 
 } // namespace

@@ -28,6 +28,14 @@ using namespace dm;
 
 namespace {
 
+// The program ended on its own accord (or on SIGTERM) with a clean exit.
+void expectCleanExit(QProcess& p)
+{
+    ASSERT_TRUE(p.waitForFinished(5000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0);
+}
+
 // The program, with its first line of output read.
 class SimProcess {
 public:
@@ -126,9 +134,7 @@ TEST(PanelProgram, ServesOnAPseudoTerminal)
             EXPECT_FALSE(sim.process().waitForFinished(300));
             sim.process().terminate();
         }
-        ASSERT_TRUE(sim.process().waitForFinished(5000));
-        EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(sim.process().exitCode(), 0);
+        expectCleanExit(sim.process());
     }
 }
 
@@ -199,8 +205,7 @@ TEST(PanelProgram, ServesOnLoopbackTcpScrambled)
     }
 
     // With --once it ends when its client has gone.
-    ASSERT_TRUE(sim.process().waitForFinished(5000));
-    EXPECT_EQ(sim.process().exitCode(), 0);
+    expectCleanExit(sim.process());
 }
 
 TEST(PanelProgram, RejectsBadOptions)
@@ -367,8 +372,7 @@ TEST(PanelLogin, DirectLoginChecksBoardIdAndAnswerBeforeTheLink)
         readsConfiguration(xm);
         s.disconnectFromHost();
     }
-    ASSERT_TRUE(sim.process().waitForFinished(5000));
-    EXPECT_EQ(sim.process().exitCode(), 0);
+    expectCleanExit(sim.process());
 }
 
 TEST(PanelLogin, RelayPairsTheToolWithTheHostedPanel)
@@ -541,9 +545,7 @@ TEST(PanelDiscovery, AnswersTheToolsDatagramAndProbeOnChosenPorts)
 
     // Ends cleanly on SIGTERM with the discovery thread running.
     sim.process().terminate();
-    ASSERT_TRUE(sim.process().waitForFinished(5000));
-    EXPECT_EQ(sim.process().exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(sim.process().exitCode(), 0);
+    expectCleanExit(sim.process());
 }
 
 TEST(PanelDiscovery, FreePortsAreReportedOnStandardError)
@@ -574,8 +576,7 @@ TEST(PanelDiscovery, FreePortsAreReportedOnStandardError)
     ASSERT_GT(linkPort, 0);
     toolFindsPanel(static_cast<quint16>(udp), static_cast<quint16>(probe), linkPort);
     p.terminate();
-    ASSERT_TRUE(p.waitForFinished(5000));
-    EXPECT_EQ(p.exitCode(), 0);
+    expectCleanExit(p);
 }
 
 TEST(PanelDiscovery, OtherGreetingsGetNoAnswer)
