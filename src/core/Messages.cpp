@@ -27,7 +27,7 @@ constexpr MessageText kFileTexts[] = {
 std::span<const std::span<const MessageText>> builtinTables()
 {
     // Each unit keeps the texts it uses in a table of its own.
-    static const std::span<const MessageText> tables[] = {kFileTexts, linkTexts(), statusTexts(), eventTexts()};
+    static const std::span<const MessageText> tables[] = {kFileTexts, linkTexts(), statusTexts(), eventTexts(), shellTexts(), viewTexts(), defaultsTexts()};
     return tables;
 }
 

@@ -25,6 +25,9 @@ std::string_view builtinText(std::string_view key, Lang lang);
 std::span<const MessageText> linkTexts();   // LinkTexts.cpp: messages of the link and the task
 std::span<const MessageText> statusTexts(); // StatusTexts.cpp: the status view and trouble lists
 std::span<const MessageText> eventTexts();  // EventTexts.cpp: the event log
+std::span<const MessageText> shellTexts();  // ShellTexts.cpp: the main window, its menus and dialogs
+std::span<const MessageText> viewTexts();   // ViewTexts.cpp: the live views and the event page
+std::span<const MessageText> defaultsTexts(); // DefaultsTexts.cpp: texts a new configuration holds
 // Every built-in table, in lookup order (the first entry of a key wins).
 std::span<const std::span<const MessageText>> builtinTables();
 
