@@ -48,6 +48,7 @@ ParsedArgs parseArgs(const QStringList& args, const QStringList& knownFlags);
 int cmdCheck(const Context& ctx);
 int cmdDump(const Context& ctx);
 int cmdResave(const Context& ctx);
+int cmdNew(const Context& ctx);
 int cmdXmodemSend(const Context& ctx);
 int cmdInfo(const Context& ctx);
 int cmdReadConfig(const Context& ctx);

@@ -3,6 +3,7 @@
 
 #include "core/ConfigFile.h"
 #include "core/AtomicFile.h"
+#include "core/FactoryDefaults.h"
 #include "link/Settings.h"
 
 #include <QJsonArray>
@@ -176,6 +177,33 @@ int cmdResave(const Context& ctx)
         return ExitFailed;
     }
     std::cout << text(ctx, "IDS_144") << p.positional[1].toStdString() << text(ctx, "IDS_570") << kRpnReportedSize
+              << text(ctx, "IDS_242") << '\n';
+    return ExitOk;
+}
+
+int cmdNew(const Context& ctx)
+{
+    const ParsedArgs p = parseArgs(ctx.args, {});
+    if (!p.ok || p.positional.size() != 2 || p.positional[0] != QLatin1String("-o") || p.positional[1].isEmpty()) {
+        printError("usage: dravalon new -o FILE.rpn");
+        return ExitUsage;
+    }
+    const QString out = p.positional[1];
+    Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
+    const FileCrypto crypto = settings.fileCrypto();
+    const FactoryOptions options = settings.factoryOptions(ctx.lang);
+    for (const QString& w : settings.warnings())
+        printError(w.toStdString());
+
+    Configinout config;
+    newConfiguration(config, options);
+    // Saved through a temporary file: a failure leaves no partial file.
+    const RpnResult saved = SaveConfigurationFile(config, out.toStdString(), crypto);
+    if (!saved.ok()) {
+        printError(out.toStdString() + ": " + describe(ctx, saved));
+        return ExitFailed;
+    }
+    std::cout << text(ctx, "IDS_144") << out.toStdString() << text(ctx, "IDS_570") << kRpnReportedSize
               << text(ctx, "IDS_242") << '\n';
     return ExitOk;
 }

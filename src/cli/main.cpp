@@ -56,6 +56,8 @@ const Command kCommands[] = {
     {"check", "check FILE.rpn", "verify a configuration file (exit 0 valid, 1 invalid)", cmdCheck},
     {"dump", "dump FILE.rpn [--json]", "show the file's header, versions, board ID, sections and CRC", cmdDump},
     {"resave", "resave IN.rpn OUT.rpn", "load a configuration file and save it again", cmdResave},
+    {"new", "new -o FILE.rpn [--lang pl|en|sk]",
+     "save a new configuration with the factory defaults", cmdNew},
     {"info", "info", "identify the panel: versions, board ID, modem", cmdInfo},
     {"read-config", "read-config -o FILE.rpn", "read the panel's configuration into a file", cmdReadConfig},
     {"write-config", "write-config FILE.rpn [--encoding auto|full|changes|compressed]",
@@ -97,7 +99,7 @@ void printHelp()
     std::cout << "\n"
                  "Global options:\n"
                  "  --config FILE                settings file to use instead of config.ini\n"
-                 "  --lang pl|en|sk              language of messages (default en)\n"
+                 "  --lang pl|en|sk              language of messages and of new configurations (default en)\n"
                  "  --port DEVICE                the panel's serial port (or a pseudo-terminal)\n"
                  "  --tcp HOST[:PORT]            reach the panel over TCP (port 8982 by default)\n"
                  "  --relay HOST[:PORT]          reach the panel through the relay server (port 8080 by default)\n"

@@ -3,9 +3,19 @@
 
 namespace dm {
 
+namespace {
+
+// Names get the number appended, so the trailing blank belongs to the text.
+constexpr MessageText kDefaultsTexts[] = {
+    {"IDS_481", "Wejscie ", "Zone "},
+    {"IDS_482", "Wyjscie ", "Output "},
+};
+
+} // namespace
+
 std::span<const MessageText> defaultsTexts()
 {
-    return {};
+    return kDefaultsTexts;
 }
 
 } // namespace dm

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 
 #include <filesystem>
@@ -134,6 +135,65 @@ VmpcIv Settings::answerIv()
         warnings_ << QStringLiteral("[Crypto] AnswerIV must be 16 hex digits with no zero byte; using the built-in IV");
     }
     return iv;
+}
+
+} // namespace dm
+
+
+namespace dm {
+
+namespace {
+
+// Printable ASCII without blanks, 1..maxLength characters: what the panel's
+// fields and editors take for passwords, keys and host names.
+bool fitsField(const QString& v, qsizetype minLength, qsizetype maxLength)
+{
+    if (v.size() < minLength || v.size() > maxLength)
+        return false;
+    for (const QChar c : v)
+        if (c.unicode() < 0x21 || c.unicode() > 0x7E)
+            return false;
+    return true;
+}
+
+} // namespace
+
+FactoryOptions Settings::factoryOptions(Lang lang)
+{
+    FactoryOptions o;
+    o.lang = lang;
+    struct Item {
+        const char* key;
+        std::string* target;
+        qsizetype minLength, maxLength;
+        const char* rule;
+    };
+    const Item items[] = {
+        {"Defaults/CommPassword", &o.commPassword, 1, 6, "1 to 6"},
+        {"Defaults/ServicePassword", &o.servicePassword, 1, 4, "1 to 4"},
+        // WPA takes at least 8 characters; the panel's field at most 32.
+        {"Defaults/WpaKey", &o.wpaKey, 8, 32, "8 to 32"},
+        {"Defaults/NtpHost", &o.ntpHost, 1, 62, "1 to 62"},
+    };
+    for (const Item& it : items) {
+        const QString key = QString::fromLatin1(it.key);
+        if (!settings_->contains(key))
+            continue;
+        const QString v = settings_->value(key).toString();
+        if (fitsField(v, it.minLength, it.maxLength)) {
+            *it.target = v.toStdString();
+        } else {
+            QString name = key;
+            name.replace(QLatin1Char('/'), QLatin1String("] ")).prepend(QLatin1Char('['));
+            warnings_ << name + QStringLiteral(" must be ") + QLatin1String(it.rule)
+                             + QStringLiteral(" printable ASCII characters without blanks; using the factory value");
+        }
+    }
+    o.randomBytes = [](std::span<uint8_t> out) {
+        for (auto& b : out)
+            b = static_cast<uint8_t>(QRandomGenerator::system()->generate());
+    };
+    return o;
 }
 
 } // namespace dm

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/ConfigFile.h"
+#include "core/FactoryDefaults.h"
 
 #include <QSettings>
 #include <QString>
@@ -32,6 +33,11 @@ public:
     // [Crypto] AnswerIV: the IV of the login answer's first encryption; the
     // relay server and the panels use the same value.
     VmpcIv answerIv();
+    // What a new configuration holds: [Defaults] CommPassword, ServicePassword,
+    // WpaKey and NtpHost (the factory values when missing; a value that does not
+    // fit its field is reported in warnings() and the factory value used), and a
+    // TCP/IP key drawn from the system's cryptographic generator.
+    FactoryOptions factoryOptions(Lang lang);
 
     const QStringList& warnings() const { return warnings_; }
 

@@ -1,6 +1,7 @@
 // Runs the dravalon program as a script would and checks exit codes and output.
 #include "core/ByteOrder.h"
 #include "core/ConfigFile.h"
+#include "core/TextCodec.h"
 #include "CliFixture.h"
 #include "core/Fixtures.h"
 
@@ -154,4 +155,72 @@ TEST_F(CliTest, LanguageFileGivesSlovakTextsAndADamagedOneIsReported)
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("strings.tsv:3: duplicate key IDS_141"), std::string::npos) << r.err;
     EXPECT_NE(r.err.find("File read error!"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, NewSavesAFactoryConfiguration)
+{
+    const std::string env = "env -u DRAVALON_DATA";
+    auto make = [&](const std::string& lang, const char* name) {
+        const test::CliRun r = run("new -o '" + p(name) + "' --lang " + lang, env);
+        EXPECT_EQ(r.exit, 0) << r.err;
+        EXPECT_NE(r.out.find(p(name)), std::string::npos) << r.out;
+        return r;
+    };
+    make("en", "en1.rpn");
+    make("en", "en2.rpn");
+    make("pl", "pl.rpn");
+    make("sk", "sk.rpn");
+
+    EXPECT_EQ(run("check '" + p("en1.rpn") + "'").exit, 0);
+    const test::CliRun dump = run("dump --json '" + p("en1.rpn") + "'");
+    ASSERT_EQ(dump.exit, 0) << dump.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(dump.out)).object();
+    EXPECT_TRUE(o["valid"].toBool());
+    EXPECT_EQ(o["storedCrc"].toInt(), o["computedCrc"].toInt());
+
+    auto load = [&](const char* name) {
+        Configinout c;
+        EXPECT_TRUE(LoadConfigurationFile(c, p(name), FileCrypto::builtin()).ok()) << name;
+        return c;
+    };
+    auto inputName = [](const Configinout& c) { return std::string(fieldBytes(c.records()[Sec::INPUT].first(21))); };
+    Configinout en1 = load("en1.rpn"), en2 = load("en2.rpn");
+    EXPECT_EQ(inputName(en1), "Zone 1");
+    EXPECT_EQ(inputName(load("pl.rpn")), "Wejscie 1");
+    EXPECT_EQ(inputName(load("sk.rpn")), "Vstup 1");
+
+    // Two runs differ in the TCP/IP key only.
+    const auto key1 = en1.records()[Sec::COMM].subspan(13, 17);
+    auto key2 = en2.records()[Sec::COMM].subspan(13, 17);
+    EXPECT_FALSE(std::ranges::equal(key1, key2));
+    std::ranges::copy(key1, key2.begin());
+    EXPECT_TRUE(en1.records() == en2.records());
+    EXPECT_EQ(en1.screen(), en2.screen());
+}
+
+TEST_F(CliTest, NewTakesSettingsAndFailsCleanly)
+{
+    std::ofstream(p("config.ini")) << "[Defaults]\nWpaKey=wifi-secret-9\nNtpHost=time.example.org\n"
+                                      "CommPassword=far-too-long\n";
+    test::CliRun r = run("new -o '" + p("a.rpn") + "'");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("[Defaults] CommPassword"), std::string::npos) << r.err;
+    Configinout c;
+    ASSERT_TRUE(LoadConfigurationFile(c, p("a.rpn"), FileCrypto::builtin()).ok());
+    EXPECT_EQ(std::string(fieldBytes(c.records()[Sec::COMM].subspan(1, 7))), "640287");
+    EXPECT_EQ(std::string(fieldBytes(c.records()[Sec::WIFI].subspan(40, 64))), "wifi-secret-9");
+    EXPECT_EQ(std::string(fieldBytes(c.records().ntpHost())), "time.example.org");
+
+    // An existing file is replaced, as by resave.
+    std::ofstream(p("old.rpn")) << "old";
+    EXPECT_EQ(run("new -o '" + p("old.rpn") + "'").exit, 0);
+    EXPECT_EQ(fs::file_size(p("old.rpn")), kRpnFileSize);
+
+    r = run("new -o '" + p("no-such-dir/x.rpn") + "'");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_FALSE(r.err.empty());
+    EXPECT_FALSE(fs::exists(p("no-such-dir")));
+    EXPECT_EQ(run("new").exit, 2);
+    EXPECT_EQ(run("new '" + p("b.rpn") + "'").exit, 2);
+    EXPECT_FALSE(fs::exists(p("b.rpn")));
 }
