@@ -1,10 +1,103 @@
+// dravalon-manager: the window program.
+#include "Tokno.h"
+
 #include <QApplication>
-#include <QMainWindow>
+#include <QFile>
+#include <QPainter>
+#include <QSplashScreen>
+#include <QTimer>
+
+#include <cstdio>
+
+namespace {
+
+QPixmap splashPixmap()
+{
+    const qreal dpr = qApp->devicePixelRatio();
+    QPixmap pm(QSize(460, 200) * dpr);
+    pm.setDevicePixelRatio(dpr);
+    pm.fill(QColor(0x1b, 0x3a, 0x4b));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(22);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(QRect(0, 40, 460, 60), Qt::AlignCenter, QStringLiteral("DravalonManager"));
+    f.setPointSize(10);
+    f.setBold(false);
+    p.setFont(f);
+    p.drawText(QRect(0, 110, 460, 30), Qt::AlignCenter, QStringLiteral("v" DM_VERSION_STRING));
+    return pm;
+}
+
+// Measuring hooks of bench/window_start.sh (DM_BENCH=paint|rss).
+class FirstPaint : public QObject {
+public:
+    explicit FirstPaint(dm::app::Tokno& w) : w_(w) {}
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Paint && !seen_) {
+            seen_ = true;
+            QTimer::singleShot(0, &w_, [this] {
+                w_.setCloseWithoutAsking(true);
+                w_.close();
+            });
+        }
+        return false;
+    }
+
+private:
+    dm::app::Tokno& w_;
+    bool seen_ = false;
+};
+
+long rssKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').first().toLong();
+    return -1;
+}
+
+void installBenchHooks(dm::app::Tokno& w)
+{
+    const QByteArray mode = qgetenv("DM_BENCH");
+    if (mode == "paint") {
+        w.installEventFilter(new FirstPaint(w));
+    } else if (mode == "rss") {
+        // Connected to the virtual panel, a few status polls later.
+        QObject::connect(&w, &dm::app::Tokno::sessionConnected, &w, [&w] {
+            QTimer::singleShot(3000, &w, [&w] {
+                std::printf("rss_kb %ld\n", rssKb());
+                std::fflush(stdout);
+                w.setCloseWithoutAsking(true);
+                w.close();
+            });
+        });
+        QTimer::singleShot(0, &w, [&w] { w.connectCommand(); });
+    }
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QMainWindow w;
-    w.show();
+    QApplication::setApplicationName(QStringLiteral("Dravalon Manager"));
+    QApplication::setApplicationVersion(QStringLiteral(DM_VERSION_STRING));
+
+    QSplashScreen splash(splashPixmap());
+    splash.show();
+    app.processEvents();
+
+    dm::app::Tokno window;
+    installBenchHooks(window);
+    window.show();
+    splash.finish(&window);
     return app.exec();
 }

@@ -99,6 +99,18 @@ QString UsbDiscovery::discover(bool fillList)
     return portName_;
 }
 
+bool UsbDiscovery::choose(const QString& name)
+{
+    for (const PortEntry& p : list_) {
+        if (p.name == name) {
+            portName_ = p.name;
+            portLocation_ = p.systemLocation;
+            return true;
+        }
+    }
+    return false;
+}
+
 UsbChange UsbDiscovery::tick(bool connected, bool usbRetry)
 {
     if (connected || !usbRetry)

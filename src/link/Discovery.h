@@ -63,6 +63,9 @@ public:
     // list is filled until the panel has been seen once.
     UsbChange tick(bool connected, bool usbRetry);
 
+    // The user picked a port of the list: it becomes the result (false when
+    // the list does not hold it).
+    bool choose(const QString& name);
     QString portName() const { return portName_; }
     // The chosen port's device path ("/dev/ttyACM0"), for opening it.
     QString portLocation() const { return portLocation_; }

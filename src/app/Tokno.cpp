@@ -1,0 +1,1094 @@
+#include "Tokno.h"
+
+#include "DemoPanel.h"
+#include "EventsPage.h"
+#include "LiveViews.h"
+
+#include "core/ConfigFile.h"
+#include "core/FactoryDefaults.h"
+#include "core/Messages.h"
+#include "link/Connect.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDesktopServices>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QInputDialog>
+#include <QLabel>
+#include <QListWidget>
+#include <QLoggingCategory>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QStyle>
+#include <QThread>
+#include <QToolBar>
+#include <QUrl>
+
+Q_LOGGING_CATEGORY(lcShell, "dravalon.app")
+
+namespace dm::app {
+
+namespace {
+
+// The caption's version: four numbers, most significant first.
+QString captionVersion()
+{
+    QStringList parts = QStringLiteral(DM_VERSION_STRING).split(QLatin1Char('.'));
+    while (parts.size() < 4)
+        parts << QStringLiteral("0");
+    QStringList nums;
+    for (int i = 0; i < 4; ++i)
+        nums << QString::number(parts[i].toUInt());
+    return nums.join(QLatin1Char('.'));
+}
+
+QIcon dotIcon(const QColor& c)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(c.darker(140), 2));
+    p.setBrush(c);
+    p.drawEllipse(QRectF(5, 5, 22, 22));
+    return QIcon(pm);
+}
+
+QString dataDir()
+{
+    const QByteArray env = qgetenv("DRAVALON_DATA");
+    if (!env.isEmpty())
+        return QString::fromLocal8Bit(env);
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+}
+
+Lang langFromNumber(int n)
+{
+    return n == 2 ? Lang::English : n == 3 ? Lang::Slovak : Lang::Polish;
+}
+
+QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Two present modules whose ranges start at the same place (count byte,
+// first-index byte of each 14-entry table row): the panel numbers them twice.
+bool overlappingModules(const Configinout& config, std::size_t countOffset, std::size_t firstOffset)
+{
+    const auto dev = config.records()[Sec::DEV];
+    constexpr std::size_t kEntry = 17;
+    constexpr std::size_t kModules = 14;
+    constexpr std::size_t kPresent = 9;
+    for (std::size_t a = 0; a < kModules; ++a) {
+        for (std::size_t b = a + 1; b < kModules; ++b) {
+            const std::size_t ea = a * kEntry, eb = b * kEntry;
+            if (eb + kEntry > dev.size())
+                return false;
+            if (dev[ea + kPresent] == 1 && dev[eb + kPresent] == 1 && dev[ea + countOffset] != 0 &&
+                dev[eb + countOffset] != 0 && dev[ea + firstOffset] == dev[eb + firstOffset])
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+Tokno::Tokno(ToknoOptions options, QWidget* parent)
+    : QMainWindow(parent)
+    , options_(std::move(options))
+{
+    setObjectName(QStringLiteral("Tokno"));
+    // Settings, then the language, then the language table.
+    settings_ = std::make_unique<Settings>(options_.settingsPath.isEmpty() ? Settings::defaultPath() : options_.settingsPath);
+    loadSettings();
+    const LanguageTableLoad table = loadLanguageTable();
+    for (const QString& p : table.problems)
+        qCWarning(lcShell) << "language table:" << p;
+
+    setWindowTitle(QStringLiteral("DravalonManager v") + captionVersion());
+    setWindowIcon(dotIcon(QColor(0x2e, 0x7d, 0x32)));
+
+    buildActions();
+    buildMenus();
+    buildPages();
+    buildStatusBar();
+
+    usb_ = std::make_unique<UsbDiscovery>(portReady_, options_.usbLister ? options_.usbLister : UsbDiscovery::Lister(listSerialPorts));
+    loadSmsCentres();
+
+    // A new configuration to start from; the passwords come from the settings.
+    {
+        const FactoryOptions f = settings_->factoryOptions(language());
+        ::dm::newConfiguration(config_, f);
+    }
+    connection_->passwordField()->setText(
+        settings_->raw().value(QStringLiteral("Defaults/CommPassword"), QStringLiteral("640287")).toString());
+    showConfiguration();
+
+    // With no panel on USB the demo mode is chosen, so the program shows a
+    // working panel on any machine.
+    usb_->tick(false, true);
+    connection_->setPorts({}, {});
+    if (portReady_) {
+        connection_->setMode(Mode::Usb);
+        connection_->setModeListEnabled(false);
+    } else {
+        connection_->setMode(Mode::Demo);
+    }
+
+    showTimer_.setInterval(3000);
+    connect(&showTimer_, &QTimer::timeout, this, &Tokno::showTick);
+    showTimer_.start();
+    messageClearTimer_.setInterval(2000);
+    messageClearTimer_.setSingleShot(true);
+    connect(&messageClearTimer_, &QTimer::timeout, this, [this] { messageLabel_->clear(); });
+    popupTimer_.setInterval(2000);
+    popupTimer_.setSingleShot(true);
+    connect(&popupTimer_, &QTimer::timeout, this, [this] {
+        if (popup_)
+            popup_->hide();
+    });
+    progressTimer_.setInterval(50);
+    connect(&progressTimer_, &QTimer::timeout, this, [this] {
+        if (task_)
+            progress_->setValue(task_->progressPercent());
+    });
+    ballTimer_.setInterval(500);
+    connect(&ballTimer_, &QTimer::timeout, this, &Tokno::ballTick);
+
+    setLinkCommandsEnabled(false);
+    retranslate();
+    resize(1100, 720);
+}
+
+Tokno::~Tokno()
+{
+    // The task and the virtual panel end before anything they use goes.
+    stopTask();
+    if (demo_)
+        demo_->stop();
+}
+
+// ---------------------------------------------------------------- building
+
+void Tokno::buildActions()
+{
+    auto make = [this](QStyle::StandardPixmap icon) {
+        auto* a = new QAction(this);
+        if (icon != QStyle::SP_CustomBase)
+            a->setIcon(style()->standardIcon(icon));
+        return a;
+    };
+    newAct_ = make(QStyle::SP_FileIcon);
+    newAct_->setShortcut(QKeySequence::New);
+    connect(newAct_, &QAction::triggered, this, &Tokno::newConfiguration);
+    openAct_ = make(QStyle::SP_DialogOpenButton);
+    openAct_->setShortcut(QKeySequence::Open);
+    connect(openAct_, &QAction::triggered, this, &Tokno::openFile);
+    saveAct_ = make(QStyle::SP_DialogSaveButton);
+    saveAct_->setShortcut(QKeySequence::Save);
+    connect(saveAct_, &QAction::triggered, this, &Tokno::saveFile);
+    saveAsAct_ = make(QStyle::SP_CustomBase);
+    saveAsAct_->setShortcut(QKeySequence::SaveAs);
+    connect(saveAsAct_, &QAction::triggered, this, &Tokno::saveFileAs);
+    exitAct_ = make(QStyle::SP_CustomBase);
+    exitAct_->setShortcut(QKeySequence::Quit);
+    connect(exitAct_, &QAction::triggered, this, &QWidget::close);
+
+    connectAct_ = new QAction(dotIcon(Qt::gray), QString(), this);
+    connectAct_->setObjectName(QStringLiteral("connectAction"));
+    connectAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
+    connect(connectAct_, &QAction::triggered, this, &Tokno::connectCommand);
+    readAct_ = make(QStyle::SP_ArrowDown);
+    readAct_->setObjectName(QStringLiteral("module_read"));
+    readAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_R));
+    connect(readAct_, &QAction::triggered, this, &Tokno::readCommand);
+    writeAct_ = make(QStyle::SP_ArrowUp);
+    writeAct_->setObjectName(QStringLiteral("module_write"));
+    writeAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
+    connect(writeAct_, &QAction::triggered, this, &Tokno::writeCommand);
+
+    searchAct_ = new QAction(this);
+    searchAct_->setCheckable(true);
+    readAfterAct_ = new QAction(this);
+    readAfterAct_->setCheckable(true);
+    checkUpdatesAct_ = new QAction(this);
+    checkUpdatesAct_->setCheckable(true);
+    const auto& s = settings_->raw();
+    searchAct_->setChecked(s.value(QStringLiteral("DEVICES/SEARCH"), false).toBool());
+    readAfterAct_->setChecked(s.value(QStringLiteral("DEVICES/READAFERCNNT"), false).toBool());
+    checkUpdatesAct_->setChecked(s.value(QStringLiteral("CHECKNW/NW"), false).toBool());
+
+    languageGroup_ = new QActionGroup(this);
+    languageGroup_->setExclusive(true);
+    auto langAction = [this](Lang l) {
+        auto* a = new QAction(this);
+        a->setCheckable(true);
+        a->setChecked(language() == l);
+        languageGroup_->addAction(a);
+        connect(a, &QAction::triggered, this, [this, l] { switchLanguage(l); });
+        return a;
+    };
+    polishAct_ = langAction(Lang::Polish);
+    englishAct_ = langAction(Lang::English);
+    slovakAct_ = langAction(Lang::Slovak);
+
+    manualAct_ = make(QStyle::SP_DialogHelpButton);
+    manualAct_->setShortcut(QKeySequence::HelpContents);
+    connect(manualAct_, &QAction::triggered, this, [this] {
+        const QString name = language() == Lang::Polish ? QStringLiteral("dravalon_i_pl.pdf") : QStringLiteral("dravalon_i_en.pdf");
+        const QString path = dataDir() + QLatin1Char('/') + name;
+        if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+            showError(ui("IDS_4"), ui("IDS_774"));
+    });
+    homeAct_ = make(QStyle::SP_CustomBase);
+    connect(homeAct_, &QAction::triggered, this, [this] {
+        const QString url = settings_->raw().value(QStringLiteral("Web/HomePage"), QStringLiteral("https://www.dravalon.example/")).toString();
+        QDesktopServices::openUrl(QUrl(url));
+    });
+    aboutAct_ = make(QStyle::SP_MessageBoxInformation);
+    connect(aboutAct_, &QAction::triggered, this, [this] {
+        QMessageBox box(this);
+        box.setTextFormat(Qt::PlainText);
+        box.setWindowTitle(ui("DM_UI_ABOUT"));
+        box.setText(windowTitle() + QStringLiteral("\n\n") + ui("DM_UI_ABOUT_TEXT"));
+        box.setIconPixmap(windowIcon().pixmap(48, 48));
+        box.exec();
+    });
+}
+
+void Tokno::buildMenus()
+{
+    fileMenu_ = menuBar()->addMenu(QString());
+    fileMenu_->addAction(newAct_);
+    fileMenu_->addAction(openAct_);
+    fileMenu_->addAction(saveAct_);
+    fileMenu_->addAction(saveAsAct_);
+    fileMenu_->addSeparator();
+    fileMenu_->addAction(exitAct_);
+
+    panelMenu_ = menuBar()->addMenu(QString());
+    panelMenu_->addAction(connectAct_);
+    panelMenu_->addAction(readAct_);
+    panelMenu_->addAction(writeAct_);
+    panelMenu_->addSeparator();
+    panelMenu_->addAction(searchAct_);
+    panelMenu_->addAction(readAfterAct_);
+
+    languageMenu_ = menuBar()->addMenu(QString());
+    languageMenu_->addAction(polishAct_);
+    languageMenu_->addAction(englishAct_);
+    languageMenu_->addAction(slovakAct_);
+
+    helpMenu_ = menuBar()->addMenu(QString());
+    helpMenu_->addAction(checkUpdatesAct_);
+    helpMenu_->addSeparator();
+    helpMenu_->addAction(manualAct_);
+    helpMenu_->addAction(homeAct_);
+    helpMenu_->addAction(aboutAct_);
+
+    auto* tb = addToolBar(QStringLiteral("main"));
+    tb->setObjectName(QStringLiteral("mainToolBar"));
+    tb->setMovable(false);
+    tb->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    tb->addAction(newAct_);
+    tb->addAction(openAct_);
+    tb->addAction(saveAct_);
+    tb->addSeparator();
+    tb->addAction(connectAct_);
+    tb->addAction(readAct_);
+    tb->addAction(writeAct_);
+}
+
+void Tokno::buildPages()
+{
+    connection_ = new ConnectionPage;
+    connect(connection_, &ConnectionPage::connectClicked, this, &Tokno::connectCommand);
+    connect(connection_, &ConnectionPage::portChosen, this, [this](const QString& name) {
+        usbRetry_ = false;
+        setStatusText(ui("DM_UI_PORT_CHOSEN") + name);
+        // The chosen one becomes the port the USB connection opens.
+        usb_->choose(name);
+    });
+    views_ = new LiveViews(this);
+    connect(views_, &LiveViews::outputSwitchRequested, this,
+            [this](int index, bool on) { post(makeOutput(on, index), false); });
+    events_ = new EventsPage;
+    connect(events_, &EventsPage::requestPosted, this, [this](int code, int value) {
+        post(code == rq::ReadEvents ? makeReadEvents(value == 1) : makeRequest(code, value), true);
+    });
+
+    pages_ << connection_;
+    for (Page* p : views_->pages())
+        pages_ << p;
+    pages_ << events_;
+
+    nav_ = new QListWidget;
+    nav_->setObjectName(QStringLiteral("navigation"));
+    nav_->setSelectionMode(QAbstractItemView::SingleSelection);
+    nav_->setUniformItemSizes(true);
+    stack_ = new QStackedWidget;
+    for (Page* p : pages_) {
+        nav_->addItem(QString());
+        stack_->addWidget(p);
+    }
+    connect(nav_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
+    nav_->setCurrentRow(0);
+
+    auto* split = new QSplitter;
+    split->addWidget(nav_);
+    split->addWidget(stack_);
+    split->setStretchFactor(1, 1);
+    split->setChildrenCollapsible(false);
+    nav_->setMinimumWidth(170);
+    split->setSizes({200, 900});
+    setCentralWidget(split);
+}
+
+void Tokno::buildStatusBar()
+{
+    messageLabel_ = new QLabel;
+    messageLabel_->setObjectName(QStringLiteral("statusMessage"));
+    messageLabel_->setTextFormat(Qt::PlainText);
+    messageLabel_->setMinimumWidth(200);
+    progress_ = new QProgressBar;
+    progress_->setRange(0, 100);
+    progress_->setMaximumWidth(160);
+    progress_->setTextVisible(true);
+    progress_->hide();
+    ballLabel_ = new QLabel;
+    ballLabel_->hide();
+    versionsLabel_ = new QLabel;
+    boardLabel_ = new QLabel;
+    modemLabel_ = new QLabel;
+    languageLabel_ = new QLabel;
+    for (QLabel* l : {versionsLabel_, boardLabel_, modemLabel_, languageLabel_})
+        l->setTextFormat(Qt::PlainText);
+    statusBar()->addWidget(messageLabel_, 1);
+    statusBar()->addPermanentWidget(progress_);
+    statusBar()->addPermanentWidget(ballLabel_);
+    statusBar()->addPermanentWidget(versionsLabel_);
+    statusBar()->addPermanentWidget(boardLabel_);
+    statusBar()->addPermanentWidget(modemLabel_);
+    statusBar()->addPermanentWidget(languageLabel_);
+}
+
+void Tokno::retranslate()
+{
+    fileMenu_->setTitle(ui("DM_UI_MENU_FILE"));
+    newAct_->setText(ui("DM_UI_NEW"));
+    openAct_->setText(ui("DM_UI_OPEN"));
+    saveAct_->setText(ui("DM_UI_SAVE"));
+    saveAsAct_->setText(ui("DM_UI_SAVE_AS"));
+    exitAct_->setText(ui("DM_UI_EXIT"));
+    panelMenu_->setTitle(ui("DM_UI_MENU_PANEL"));
+    connectAct_->setText(ui(task_ ? "DM_UI_DISCONNECT" : "DM_UI_CONNECT"));
+    readAct_->setText(ui("DM_UI_READ"));
+    readAct_->setToolTip(ui("DM_UI_READ_HINT"));
+    writeAct_->setText(ui("DM_UI_WRITE"));
+    writeAct_->setToolTip(ui("DM_UI_WRITE_HINT"));
+    searchAct_->setText(ui("DM_UI_SEARCH_MODULES"));
+    readAfterAct_->setText(ui("DM_UI_READ_AFTER_CONNECT"));
+    languageMenu_->setTitle(ui("DM_UI_MENU_LANGUAGE"));
+    polishAct_->setText(ui("DM_UI_POLISH"));
+    englishAct_->setText(ui("DM_UI_ENGLISH"));
+    slovakAct_->setText(ui("DM_UI_SLOVAK"));
+    helpMenu_->setTitle(ui("DM_UI_MENU_HELP"));
+    checkUpdatesAct_->setText(ui("DM_UI_CHECK_UPDATES"));
+    manualAct_->setText(ui("DM_UI_MANUAL"));
+    homeAct_->setText(ui("DM_UI_HOME_PAGE"));
+    aboutAct_->setText(ui("DM_UI_ABOUT"));
+
+    views_->retranslate();
+    for (int i = 0; i < pages_.size(); ++i) {
+        pages_[i]->retranslate();
+        nav_->item(i)->setText(ui(pages_[i]->titleKey()));
+    }
+    connection_->setConnectedLook(task_ != nullptr);
+    if (identify_)
+        showVersions({identify_->softVersion, identify_->hardVersion, identify_->formatVersion}, identify_->boardId,
+                     identify_->language);
+    else
+        showVersions(config_.panelVersions(), config_.boardId(), -1);
+}
+
+void Tokno::changeEvent(QEvent* event)
+{
+    QMainWindow::changeEvent(event);
+}
+
+QList<QAction*> Tokno::menuActions() const
+{
+    QList<QAction*> out;
+    for (QMenu* m : {fileMenu_, panelMenu_, languageMenu_, helpMenu_})
+        out << m->menuAction() << m->actions();
+    return out;
+}
+
+void Tokno::showPage(const QString& objectName)
+{
+    for (int i = 0; i < pages_.size(); ++i)
+        if (pages_[i]->objectName() == objectName)
+            nav_->setCurrentRow(i);
+}
+
+// ---------------------------------------------------------------- settings
+
+void Tokno::loadSettings()
+{
+    const int id = settings_->raw().value(QStringLiteral("LANGID/ID"), 1).toInt();
+    setLanguage(langFromNumber(id));
+}
+
+void Tokno::saveSettings()
+{
+    QSettings& s = settings_->raw();
+    s.setValue(QStringLiteral("LANGID/ID"), static_cast<int>(language()));
+    s.setValue(QStringLiteral("DEVICES/SEARCH"), searchAct_->isChecked());
+    s.setValue(QStringLiteral("DEVICES/READAFERCNNT"), readAfterAct_->isChecked());
+    s.setValue(QStringLiteral("CHECKNW/NW"), checkUpdatesAct_->isChecked());
+    s.sync();
+}
+
+void Tokno::loadSmsCentres()
+{
+    QFile f(dataDir() + QStringLiteral("/smscenter.txt"));
+    if (!f.open(QIODevice::ReadOnly)) {
+        beep(Beep::Error);
+        setStatusText(ui("IDS_636"));
+        showError(ui("IDS_4"), ui("IDS_229"));
+        return;
+    }
+    const QByteArray bytes = f.read(1 << 20);
+    smsCentres_ = parseSmsCentres(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size()));
+}
+
+void Tokno::switchLanguage(Lang lang)
+{
+    setLanguage(lang);
+    (lang == Lang::Polish ? polishAct_ : lang == Lang::English ? englishAct_ : slovakAct_)->setChecked(true);
+    settings_->raw().setValue(QStringLiteral("LANGID/ID"), static_cast<int>(lang));
+    settings_->raw().sync();
+    retranslate();
+}
+
+// ---------------------------------------------------------------- status
+
+QString Tokno::statusText() const { return messageLabel_->text(); }
+
+void Tokno::setStatusText(const QString& text, bool transient)
+{
+    messageLabel_->setText(text);
+    if (transient)
+        messageClearTimer_.start();
+}
+
+void Tokno::popup(const QString& text)
+{
+    if (text.size() <= 5)
+        return;
+    lastPopup_ = text;
+    if (!popup_) {
+        popup_ = new QLabel(this, Qt::ToolTip | Qt::FramelessWindowHint);
+        popup_->setObjectName(QStringLiteral("popup"));
+        popup_->setTextFormat(Qt::PlainText);
+        popup_->setWordWrap(true);
+        popup_->setAlignment(Qt::AlignCenter);
+        popup_->setMargin(14);
+        popup_->setStyleSheet(QStringLiteral("QLabel{background:palette(tooltip-base);color:palette(tooltip-text);"
+                                             "border:1px solid palette(mid);border-radius:6px;}"));
+    }
+    popup_->setText(text);
+    popup_->setMaximumWidth(width() * 2 / 3);
+    popup_->adjustSize();
+    const QPoint c = mapToGlobal(QPoint(width() / 2, height() / 2));
+    popup_->move(c.x() - popup_->width() / 2, c.y() - popup_->height() / 2);
+    if (isVisible())
+        popup_->show();
+    popupTimer_.start();
+}
+
+void Tokno::beep(Beep kind)
+{
+    if (kind != Beep::None)
+        QApplication::beep();
+}
+
+void Tokno::showVersions(const PanelVersions& v, const BoardId& boardId, int languageVariant)
+{
+    versionsLabel_->setText(ui("DM_UI_VERSIONS") + qs(versionText(v.soft)) + QLatin1Char('/') + qs(versionText(v.hard)));
+    const std::string id(reinterpret_cast<const char*>(boardId.data()), boardId.size());
+    QString idText = QString::fromLatin1(id.c_str());
+    boardLabel_->setText(QStringLiteral("ID: ") + (idText.isEmpty() ? QStringLiteral("---") : idText));
+    modemLabel_->setText(ui("DM_UI_MODEM") + (identify_ && !identify_->modemType.empty() ? qs(identify_->modemType) : QStringLiteral("---")));
+    QString lang = QStringLiteral("---");
+    if (languageVariant >= 0 && identify_)
+        lang = qs(identify_->languageCode());
+    languageLabel_->setText(ui("DM_UI_LANGUAGE") + lang);
+}
+
+void Tokno::setLinkCommandsEnabled(bool on)
+{
+    readAct_->setEnabled(on);
+    writeAct_->setEnabled(on);
+    events_->setConnected(on);
+}
+
+// ---------------------------------------------------------------- dialogs
+
+bool Tokno::askYesNo(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, title, text, QMessageBox::Yes | QMessageBox::No, this);
+    box.setTextFormat(Qt::PlainText);
+    return box.exec() == QMessageBox::Yes;
+}
+
+void Tokno::showError(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+void Tokno::showInfo(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, QString(), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+namespace {
+// "Plik konfiguracji (*.rpn)|*.rpn" → "Plik konfiguracji (*.rpn)".
+QString filterText()
+{
+    QString f = ui("IDS_136");
+    const qsizetype bar = f.indexOf(QLatin1Char('|'));
+    return bar >= 0 ? f.left(bar) : f;
+}
+} // namespace
+
+QString Tokno::askOpenFileName(const QString& preset)
+{
+    return QFileDialog::getOpenFileName(this, ui("DM_UI_OPEN_TITLE"), preset, filterText());
+}
+
+QString Tokno::askSaveFileName(const QString& preset)
+{
+    QFileDialog d(this, ui("DM_UI_SAVE_TITLE"), preset, filterText());
+    d.setAcceptMode(QFileDialog::AcceptSave);
+    d.setDefaultSuffix(QStringLiteral("rpn"));
+    d.selectFile(preset);
+    if (d.exec() != QDialog::Accepted || d.selectedFiles().isEmpty())
+        return {};
+    return d.selectedFiles().first();
+}
+
+std::optional<QString> Tokno::askText(const QString& title, const QString& label, const QString& preset, int maxLength)
+{
+    QInputDialog d(this);
+    d.setWindowTitle(title);
+    d.setLabelText(label);
+    d.setTextValue(preset);
+    if (auto* edit = d.findChild<QLineEdit*>())
+        edit->setMaxLength(maxLength);
+    if (d.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return d.textValue();
+}
+
+// ---------------------------------------------------------------- files
+
+void Tokno::showConfiguration()
+{
+    views_->setConfiguration(config_);
+    connection_->tcpKeyField()->setText(QString::fromStdString(tcpIpKey(config_.records())));
+    if (!identify_)
+        showVersions(config_.panelVersions(), config_.boardId(), -1);
+}
+
+void Tokno::newConfiguration()
+{
+    ::dm::newConfiguration(config_, settings_->factoryOptions(language()));
+    showConfiguration();
+    setStatusText(ui("DM_UI_NEW_DONE"), true);
+}
+
+void Tokno::openFile()
+{
+    const QString path = askOpenFileName(fileName_);
+    if (path.isEmpty())
+        return;
+    fileName_ = path;
+    const RpnResult r = LoadConfigurationFile(config_, path.toStdString(), settings_->fileCrypto());
+    if (r.versions)
+        showVersions(*r.versions, r.boardId, -1);
+    if (!r.ok()) {
+        if (r.status == RpnStatus::SizeOutOfRange)
+            return; // dropped without a message, as the program always did
+        beep(Beep::Error);
+        QString text = ui(r.messageKey);
+        if (!r.detail.empty())
+            text += QStringLiteral("\n") + qs(r.detail);
+        showError(ui("IDS_4"), text);
+        return;
+    }
+    if (r.upgraded)
+        showInfo(ui("IDS_576"));
+    showConfiguration();
+    beep(Beep::Info);
+    setStatusText(ui("DM_UI_FILE_LOADED") + QFileInfo(path).fileName());
+}
+
+bool Tokno::saveTo(bool ask)
+{
+    if (config_.PackConfiguration() == 0) {
+        setStatusText(ui("IDS_556"));
+        beep(Beep::Error);
+        return false;
+    }
+    QString target = fileName_;
+    if (ask) {
+        target = askSaveFileName(fileName_);
+        if (target.isEmpty())
+            return false;
+        if (QFileInfo(target).suffix().isEmpty())
+            target += QStringLiteral(".rpn");
+        // The full path is kept, so later saves land where this one did.
+        fileName_ = QFileInfo(target).absoluteFilePath();
+        target = fileName_;
+    }
+    const RpnResult r = SaveConfigurationFile(config_, target.toStdString(), settings_->fileCrypto());
+    if (!r.ok()) {
+        beep(Beep::Error);
+        QString text = ui(r.messageKey.empty() ? std::string_view("IDS_598") : r.messageKey);
+        if (!r.detail.empty())
+            text += QStringLiteral("\n") + qs(r.detail);
+        showError(ui("IDS_4"), text);
+        return false;
+    }
+    setStatusText(ui("IDS_144") + QFileInfo(target).fileName() + ui("IDS_570") + QString::number(kRpnReportedSize) +
+                  ui("IDS_242"));
+    beep(Beep::Info);
+    askForName_ = false;
+    return true;
+}
+
+bool Tokno::saveFile() { return saveTo(askForName_); }
+
+bool Tokno::saveFileAs()
+{
+    askForName_ = true;
+    return saveTo(true);
+}
+
+// ---------------------------------------------------------------- connection
+
+void Tokno::startTask(TaskOptions o)
+{
+    o.lang = language();
+    o.searchDevices = searchAct_->isChecked();
+    o.confirmFullWrite = [this] {
+        bool yes = false;
+        QMetaObject::invokeMethod(this, [this, &yes] { yes = confirmFullWrite(); }, Qt::BlockingQueuedConnection);
+        return yes;
+    };
+    if (o.medium == TaskOptions::Medium::Serial && activeMode_ == Mode::Usb)
+        o.portAvailable = [this](const QString&) { return portReady_.load(); };
+    task_ = std::make_unique<Komunikacja>(std::move(o));
+    const int session = ++session_;
+    auto* t = task_.get();
+    auto current = [this, session] { return session == session_; };
+    connect(t, &Komunikacja::message, this, [this, current](const QString& text, Beep b, bool pop) {
+        if (!current())
+            return;
+        onTaskMessage(text, b);
+        if (pop)
+            popup(text);
+    });
+    connect(t, &Komunikacja::progressMode, this, [this, current](ProgressMode m) {
+        if (current())
+            onProgressMode(m);
+    });
+    connect(t, &Komunikacja::connected, this, [this, current](const SessionFacts& f) {
+        if (current())
+            onConnected(f);
+    });
+    connect(t, &Komunikacja::linkLost, this, [this, current] {
+        if (current())
+            onLinkLost();
+    });
+    connect(t, &Komunikacja::statusDecoded, this, [this, current](const PanelStatus& s, const QString& report) {
+        if (current())
+            views_->showStatus(s, report);
+    });
+    connect(t, &Komunikacja::configurationRead, this, [this, current](const ConfigDatabase& d) {
+        if (current())
+            onConfigurationRead(d);
+    });
+    connect(t, &Komunikacja::eventsRead, this, [this, current](const QByteArray& records, int count) {
+        if (current())
+            events_->showEvents(records, count);
+    });
+    connect(t, &Komunikacja::requestDone, this, [this, current](int code, int result) {
+        if (current())
+            onRequestDone(code, result);
+    });
+    connect(t, &Komunikacja::finished, this, [this, current] {
+        if (current() && !stopping_) {
+            // The task ended by itself (remote session given up, port gone).
+            QTimer::singleShot(0, this, [this] { stopTask(); });
+        }
+    });
+    task_->start();
+    connection_->setConnectedLook(true);
+    connectAct_->setIcon(dotIcon(QColor(0xf9, 0xa8, 0x25)));
+    connectAct_->setText(ui("DM_UI_DISCONNECT"));
+    ballLabel_->show();
+    ballTimer_.start();
+}
+
+void Tokno::stopTask()
+{
+    if (!task_ || stopping_)
+        return;
+    stopping_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    task_->stop();
+    task_.reset();
+    ++session_; // reports still queued from the old task are dropped
+    QApplication::restoreOverrideCursor();
+    stopping_ = false;
+    connected_ = false;
+    identify_.reset();
+    ballTimer_.stop();
+    ballLabel_->hide();
+    progressTimer_.stop();
+    progress_->hide();
+    setLinkCommandsEnabled(false);
+    views_->clear();
+    connection_->setConnectedLook(false);
+    connection_->setStateText(QString());
+    connectAct_->setIcon(dotIcon(Qt::gray));
+    connectAct_->setText(ui("DM_UI_CONNECT"));
+    connection_->setModeListEnabled(!(portReady_ && activeMode_ == Mode::Usb));
+    showVersions(config_.panelVersions(), config_.boardId(), -1);
+    emit sessionEnded();
+}
+
+void Tokno::disconnectLocal()
+{
+    // A local session ends with the panel's restart (it leaves the service
+    // link that way), then the task stops.
+    if (connected_) {
+        post(makeRequest(rq::PanelRestart), true);
+        const QString text = ui("IDS_519");
+        setStatusText(text);
+        popup(text);
+        connection_->connectButton()->setEnabled(false);
+        connectAct_->setEnabled(false);
+        QTimer::singleShot(2000, this, [this] {
+            stopTask();
+            connection_->connectButton()->setEnabled(true);
+            connectAct_->setEnabled(true);
+            setStatusText(ui("IDS_520"), true);
+        });
+        return;
+    }
+    stopTask();
+    setStatusText(ui("IDS_520"), true);
+}
+
+void Tokno::connectCommand()
+{
+    if (stopping_)
+        return;
+    if (task_) {
+        if (activeMode_ == Mode::Usb || activeMode_ == Mode::Demo)
+            disconnectLocal();
+        else
+            stopTask();
+        return;
+    }
+    activeMode_ = connection_->mode();
+    switch (activeMode_) {
+    case Mode::Usb: {
+        if (!portReady_) {
+            beep(Beep::Error);
+            popup(ui("DM_UI_NO_USB_PANEL"));
+            setStatusText(ui("DM_UI_NO_USB_PANEL"), true);
+            return;
+        }
+        TaskOptions o;
+        o.medium = TaskOptions::Medium::Serial;
+        o.portName = usb_->portLocation();
+        std::memcpy(o.linkKey.data(), config_.records()[Sec::COMM].data() + 13, o.linkKey.size());
+        o.linkIv = settings_->linkIv();
+        startTask(std::move(o));
+        break;
+    }
+    case Mode::Demo: {
+        if (!demo_)
+            demo_ = std::make_unique<DemoPanel>(options_.demoBaudRate);
+        QString error;
+        if (!demo_->start(&error)) {
+            beep(Beep::Error);
+            showError(ui("IDS_4"), ui("DM_UI_DEMO_FAILED") + error);
+            return;
+        }
+        TaskOptions o;
+        o.medium = TaskOptions::Medium::Serial;
+        o.portName = demo_->portPath();
+        o.linkIv = settings_->linkIv();
+        startTask(std::move(o));
+        break;
+    }
+    case Mode::Lan:
+    case Mode::Remote: {
+        QString host;
+        if (activeMode_ == Mode::Lan) {
+            const auto typed = askText(ui("IDS_748"), ui("DM_UI_PANEL_IP"), lastHost_, 64);
+            host = typed.value_or(QString()).trimmed();
+            lastHost_ = host;
+            if (host.isEmpty())
+                return;
+        }
+        NetworkConnect c = prepareNetworkConnect(activeMode_ == Mode::Lan ? ConnectMode::Direct : ConnectMode::Relay, config_,
+                                                 connection_->boardIdField()->text(), connection_->tcpKeyField()->text(),
+                                                 host, *settings_);
+        if (!c.ok()) {
+            beep(Beep::Error);
+            showError(ui("IDS_748"), ui(c.errorKey));
+            return;
+        }
+        startTask(std::move(c.options));
+        break;
+    }
+    }
+    const QString waiting = ui("IDS_505");
+    setStatusText(waiting);
+    popup(waiting);
+    connection_->setStateText(waiting);
+    connection_->setModeListEnabled(false);
+}
+
+void Tokno::onConnected(const SessionFacts& facts)
+{
+    connected_ = true;
+    identify_ = facts.identify;
+    setLinkCommandsEnabled(true);
+    connectAct_->setIcon(dotIcon(QColor(0x2e, 0x7d, 0x32)));
+    showVersions({facts.identify.softVersion, facts.identify.hardVersion, facts.identify.formatVersion},
+                 facts.identify.boardId, facts.identify.language);
+    const std::string id(reinterpret_cast<const char*>(facts.identify.boardId.data()), facts.identify.boardId.size());
+    connection_->boardIdField()->setText(QString::fromLatin1(id.c_str()).left(16));
+    views_->setSession(facts);
+    connection_->setStateText(facts.connectionLabel.isEmpty() ? QString() : facts.connectionLabel);
+    if (readAfterAct_->isChecked())
+        askReadPending_ = true;
+    emit sessionConnected();
+}
+
+void Tokno::onLinkLost()
+{
+    connected_ = false;
+    identify_.reset();
+    setLinkCommandsEnabled(false);
+    views_->clear();
+    connectAct_->setIcon(dotIcon(QColor(0xf9, 0xa8, 0x25)));
+}
+
+void Tokno::onTaskMessage(const QString& text, Beep b)
+{
+    if (text.isEmpty())
+        return;
+    setStatusText(text, true);
+    beep(b);
+}
+
+void Tokno::onProgressMode(ProgressMode m)
+{
+    if (m == ProgressMode::Off) {
+        progressTimer_.stop();
+        progress_->hide();
+        return;
+    }
+    progress_->setValue(0);
+    progress_->setStyleSheet(m == ProgressMode::Receiving ? QStringLiteral("QProgressBar::chunk{background:#2e7d32;}")
+                                                          : QStringLiteral("QProgressBar::chunk{background:#c62828;}"));
+    progress_->show();
+    progressTimer_.start();
+}
+
+void Tokno::onConfigurationRead(const ConfigDatabase& image)
+{
+    Configinout incoming = config_;
+    incoming.database() = image;
+    if (!incoming.UnpackConfiguration()) {
+        beep(Beep::Error);
+        setStatusText(ui("IDS_527"));
+        return;
+    }
+    config_.database() = image;
+    config_.UnpackConfiguration();
+    if (identify_) {
+        config_.boardId() = identify_->boardId;
+        config_.panelVersions() = {identify_->softVersion, identify_->hardVersion, identify_->formatVersion};
+    }
+    // The first save after a read asks where to.
+    askForName_ = true;
+    showConfiguration();
+}
+
+void Tokno::onRequestDone(int code, int result)
+{
+    Q_UNUSED(code);
+    Q_UNUSED(result);
+}
+
+void Tokno::post(Request r, bool clearQueue)
+{
+    if (!task_)
+        return;
+    if (clearQueue)
+        task_->queue().clear();
+    task_->queue().post(std::move(r));
+}
+
+void Tokno::readCommand()
+{
+    if (!task_)
+        return;
+    readingConfiguration_ = true;
+    post(makeReadConfig(connection_->passwordField()->text().toStdString()), true);
+}
+
+bool Tokno::confirmFullWrite() { return askYesNo(ui("IDS_207"), ui("DM_UI_ASK_FULL_WRITE")); }
+
+void Tokno::writeCommand()
+{
+    if (!task_)
+        return;
+    if (!readingConfiguration_) {
+        if (!askYesNo(ui("IDS_207"), ui("DM_UI_NOT_READ_YET")))
+            return;
+        readingConfiguration_ = true;
+    }
+    if (identify_ && identify_->softVersion < 13) {
+        showError(ui("IDS_557"), ui("IDS_577"));
+        return;
+    }
+    if (overlappingModules(config_, 2, 3)) {
+        showError(QStringLiteral("Error"), ui("IDS_9096"));
+        return;
+    }
+    if (overlappingModules(config_, 4, 5)) {
+        showError(QStringLiteral("Error"), ui("IDS_9097"));
+        return;
+    }
+    if (config_.PackConfiguration() == 0) {
+        setStatusText(ui("IDS_556"));
+        beep(Beep::Error);
+        return;
+    }
+    Request r = makeRequest(rq::WriteConfig, WriteAuto);
+    r.data.assign(config_.database().bytes().begin(), config_.database().bytes().end());
+    post(std::move(r), true);
+}
+
+// ---------------------------------------------------------------- timers
+
+void Tokno::showTick()
+{
+    // USB discovery while no session is up (and the user has not picked a
+    // port by hand).
+    const UsbChange change = usb_->tick(connected_, usbRetry_);
+    QStringList names;
+    for (const auto& p : usb_->portList())
+        names << p.name;
+    if (!task_)
+        connection_->setPorts(names, usb_->portName());
+    if (change == UsbChange::Appeared) {
+        const QString text = ui("DM_UI_USB_FOUND") + usb_->portName();
+        setStatusText(text);
+        if (!task_) {
+            connection_->setMode(Mode::Usb);
+            connection_->setModeListEnabled(false);
+        }
+    } else if (change == UsbChange::Gone && !task_) {
+        connection_->setModeListEnabled(true);
+    }
+
+    // The panel told us it has no valid board ID: ask once per run.
+    if (identify_ && boardQuestion_.shouldAsk(identify_->boardIdValid())) {
+        const BoardIdOutcome out = BoardIdQuestion::run([this](BoardIdStep step) {
+            return askText(QString::fromUtf8(BoardIdTitle),
+                           QString::fromUtf8(step == BoardIdStep::First ? BoardIdAskFirst : BoardIdAskAgain), QString(),
+                           BoardIdLength);
+        });
+        if (out.kind == BoardIdOutcome::Stored) {
+            connection_->boardIdField()->setText(out.boardId);
+            post(makeWriteBoardId(out.boardId.toStdString()), true);
+        } else {
+            popup(QString::fromUtf8(out.message));
+        }
+    }
+}
+
+void Tokno::ballTick()
+{
+    // The connection indicator: blinking while a session is up.
+    ballPhase_ = (ballPhase_ + 1) % 2;
+    const QColor c = connected_ ? (ballPhase_ ? QColor(0x2e, 0x7d, 0x32) : QColor(0x81, 0xc7, 0x84))
+                                : (ballPhase_ ? QColor(0xf9, 0xa8, 0x25) : QColor(0xff, 0xe0, 0x82));
+    ballLabel_->setPixmap(dotIcon(c).pixmap(14, 14));
+    if (askReadPending_ && connected_) {
+        askReadPending_ = false;
+        if (askYesNo(ui("IDS_207"), ui("DM_UI_ASK_READ")))
+            readCommand();
+    }
+}
+
+// ---------------------------------------------------------------- closing
+
+void Tokno::closeEvent(QCloseEvent* event)
+{
+    if (closing_) {
+        event->accept();
+        return;
+    }
+    if (!closeWithoutAsking_ && !askYesNo(ui("IDS_207"), ui("IDS_206"))) {
+        event->ignore();
+        return;
+    }
+    closing_ = true;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    popup(ui("DM_UI_CLOSING"));
+    showTimer_.stop();
+    saveSettings();
+    if (task_) {
+        popup(ui("IDS_608"));
+        stopTask();
+    }
+    if (demo_)
+        demo_->stop();
+    QApplication::restoreOverrideCursor();
+    if (popup_)
+        popup_->hide();
+    event->accept();
+}
+
+} // namespace dm::app

@@ -1,0 +1,207 @@
+// The main window: owns the configuration being edited, the connection to
+// the panel (the communication task and, in demo mode, the built-in virtual
+// panel), the program settings, the status bar and the pop-up, and routes
+// the menu commands.
+#pragma once
+
+#include "ConnectionPage.h"
+#include "UiText.h"
+
+#include "core/Configinout.h"
+#include "core/SmsCentres.h"
+#include "link/Discovery.h"
+#include "link/Komunikacja.h"
+#include "link/Settings.h"
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QTimer>
+
+#include <atomic>
+#include <memory>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QLabel;
+class QListWidget;
+class QProgressBar;
+class QStackedWidget;
+
+namespace dm::app {
+
+class DemoPanel;
+class EventsPage;
+class LiveViews;
+
+struct ToknoOptions {
+    QString settingsPath;            // empty: the default config.ini
+    UsbDiscovery::Lister usbLister;  // empty: the system's serial ports
+    int demoBaudRate = 460800;       // the virtual panel's pace
+    bool splash = false;
+};
+
+class Tokno : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit Tokno(ToknoOptions options = {}, QWidget* parent = nullptr);
+    ~Tokno() override;
+
+    // Menu commands.
+    void newConfiguration();
+    void openFile();
+    bool saveFile();
+    bool saveFileAs();
+    void connectCommand();
+    void readCommand();
+    void writeCommand();
+    void switchLanguage(Lang lang);
+
+    // What the window shows and holds (for the tests and the screenshots).
+    Configinout& config() { return config_; }
+    Settings& settings() { return *settings_; }
+    Komunikacja* task() const { return task_.get(); }
+    DemoPanel* demoPanel() const { return demo_.get(); }
+    bool isConnected() const { return connected_; }
+    ConnectionPage* connectionPage() const { return connection_; }
+    LiveViews* liveViews() const { return views_; }
+    EventsPage* eventsPage() const { return events_; }
+    QString statusText() const;
+    QString lastPopup() const { return lastPopup_; }
+    QString currentFileName() const { return fileName_; }
+    QLabel* versionsLabel() const { return versionsLabel_; }
+    QLabel* boardIdLabel() const { return boardLabel_; }
+    QLabel* modemLabel() const { return modemLabel_; }
+    QLabel* languageLabel() const { return languageLabel_; }
+    const std::vector<SmsCentre>& smsCentres() const { return smsCentres_; }
+    void showPage(const QString& objectName);
+    QList<QAction*> menuActions() const;
+    // Set by a component that must end the program at once.
+    void setCloseWithoutAsking(bool on) { closeWithoutAsking_ = on; }
+
+    void setStatusText(const QString& text, bool transient = false);
+    // Plain text only; texts of 5 characters or fewer are not shown.
+    void popup(const QString& text);
+
+signals:
+    void sessionConnected();
+    void sessionEnded();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+
+    // Dialogs, overridable so the tests can answer them.
+    virtual bool askYesNo(const QString& title, const QString& text);
+    virtual void showError(const QString& title, const QString& text);
+    virtual void showInfo(const QString& text);
+    virtual QString askOpenFileName(const QString& preset);
+    virtual QString askSaveFileName(const QString& preset);
+    virtual std::optional<QString> askText(const QString& title, const QString& label, const QString& preset,
+                                           int maxLength);
+
+private:
+    void buildActions();
+    void buildMenus();
+    void buildPages();
+    void buildStatusBar();
+    void retranslate();
+    void loadSettings();
+    void saveSettings();
+    void loadSmsCentres();
+
+    void startTask(TaskOptions options);
+    void stopTask();
+    void disconnectLocal();
+    void onConnected(const SessionFacts& facts);
+    void onLinkLost();
+    void onTaskMessage(const QString& text, Beep beep);
+    void onProgressMode(ProgressMode mode);
+    void onConfigurationRead(const ConfigDatabase& image);
+    void onRequestDone(int code, int result);
+    void post(Request r, bool clearQueue);
+    void setLinkCommandsEnabled(bool on);
+    void showTick();
+    void ballTick();
+    void showConfiguration();
+    void showVersions(const PanelVersions& v, const BoardId& boardId, int languageVariant);
+    void beep(Beep kind);
+    bool saveTo(bool ask);
+    bool confirmFullWrite();
+
+    ToknoOptions options_;
+    std::unique_ptr<Settings> settings_;
+    Configinout config_;
+    std::vector<SmsCentre> smsCentres_;
+
+    std::unique_ptr<Komunikacja> task_;
+    std::unique_ptr<DemoPanel> demo_;
+    std::atomic<bool> portReady_{false};
+    std::unique_ptr<UsbDiscovery> usb_;
+    BoardIdQuestion boardQuestion_;
+    std::optional<IdentifyInfo> identify_;
+    Mode activeMode_ = Mode::Usb;
+    int session_ = 0;         // counts task starts; reports of an older task are dropped
+    bool connected_ = false;
+    bool stopping_ = false;
+    bool usbRetry_ = true;
+    bool readingConfiguration_ = false;
+    bool askReadPending_ = false;
+    bool closeWithoutAsking_ = false;
+    bool askForName_ = true;
+    bool closing_ = false;
+    QString fileName_ = QStringLiteral("config.rpn");
+    QString lastHost_ = QStringLiteral("127.0.0.1");
+    QString lastPopup_;
+    int ballPhase_ = 0;
+
+    // Actions.
+    QAction* newAct_ = nullptr;
+    QAction* openAct_ = nullptr;
+    QAction* saveAct_ = nullptr;
+    QAction* saveAsAct_ = nullptr;
+    QAction* exitAct_ = nullptr;
+    QAction* connectAct_ = nullptr;
+    QAction* readAct_ = nullptr;
+    QAction* writeAct_ = nullptr;
+    QAction* searchAct_ = nullptr;
+    QAction* readAfterAct_ = nullptr;
+    QAction* checkUpdatesAct_ = nullptr;
+    QAction* manualAct_ = nullptr;
+    QAction* homeAct_ = nullptr;
+    QAction* aboutAct_ = nullptr;
+    QActionGroup* languageGroup_ = nullptr;
+    QAction* polishAct_ = nullptr;
+    QAction* englishAct_ = nullptr;
+    QAction* slovakAct_ = nullptr;
+    QMenu* fileMenu_ = nullptr;
+    QMenu* panelMenu_ = nullptr;
+    QMenu* languageMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
+
+    // Pages.
+    QListWidget* nav_ = nullptr;
+    QStackedWidget* stack_ = nullptr;
+    QList<Page*> pages_;
+    ConnectionPage* connection_ = nullptr;
+    LiveViews* views_ = nullptr;
+    EventsPage* events_ = nullptr;
+
+    // Status bar.
+    QLabel* messageLabel_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QLabel* ballLabel_ = nullptr;
+    QLabel* versionsLabel_ = nullptr;
+    QLabel* boardLabel_ = nullptr;
+    QLabel* modemLabel_ = nullptr;
+    QLabel* languageLabel_ = nullptr;
+    QPointer<QLabel> popup_;
+
+    QTimer showTimer_;
+    QTimer messageClearTimer_;
+    QTimer progressTimer_;
+    QTimer ballTimer_;
+    QTimer popupTimer_;
+};
+
+} // namespace dm::app

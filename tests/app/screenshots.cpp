@@ -1,0 +1,68 @@
+// Takes the screenshots of docs/screenshots from the running window: connects
+// to the built-in virtual panel, reads the configuration and the events, and
+// grabs each page.   dm_screenshots OUTPUT_DIR [pl|en|sk]
+#include "app/EventsPage.h"
+#include "app/LiveViews.h"
+#include "app/Tokno.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+using namespace dm;
+using namespace dm::app;
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: dm_screenshots OUTPUT_DIR [pl|en|sk]\n");
+        return 2;
+    }
+    const QString out = QString::fromLocal8Bit(argv[1]);
+    const QString lang = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("pl");
+    QDir().mkpath(out);
+    QTemporaryDir cfg;
+    ToknoOptions o;
+    o.settingsPath = cfg.filePath(QStringLiteral("config.ini"));
+    o.usbLister = [] { return QList<PortEntry>{}; };
+    Tokno w(o);
+    w.switchLanguage(lang == QLatin1String("en") ? Lang::English : lang == QLatin1String("sk") ? Lang::Slovak : Lang::Polish);
+    w.resize(1180, 760);
+    w.show();
+    auto shot = [&](const QString& name) {
+        QTest::qWait(300);
+        w.grab().save(out + QLatin1Char('/') + name + QLatin1Char('-') + lang + QStringLiteral(".png"));
+    };
+    shot(QStringLiteral("connection-idle"));
+    w.connectCommand();
+    if (!QTest::qWaitFor([&] { return w.isConnected(); }, 20000)) {
+        std::fprintf(stderr, "no connection to the virtual panel\n");
+        return 1;
+    }
+    bool read = false;
+    QObject::connect(w.task(), &Komunikacja::requestDone, &w, [&](int code, int) {
+        if (code == rq::ReadConfig)
+            read = true;
+    });
+    w.readCommand();
+    QTest::qWaitFor([&] { return read; }, 30000);
+    QTest::qWait(1500);
+    shot(QStringLiteral("connection"));
+    w.showPage(QStringLiteral("eventspage"));
+    w.eventsPage()->findChild<QPushButton*>(QStringLiteral("ReadEvents"))->click();
+    QTest::qWaitFor([&] { return w.eventsPage()->rowCount() > 0; }, 30000);
+    for (Page* p : w.liveViews()->pages()) {
+        w.showPage(p->objectName());
+        shot(p->objectName());
+    }
+    w.showPage(QStringLiteral("eventspage"));
+    shot(QStringLiteral("eventspage"));
+    w.setCloseWithoutAsking(true);
+    w.close();
+    return 0;
+}

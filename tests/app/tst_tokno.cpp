@@ -1,0 +1,291 @@
+// The main window driven as a user would, against the built-in virtual panel
+// on a pseudo-terminal.
+#include "app/DemoPanel.h"
+#include "app/EventsPage.h"
+#include "app/LiveViews.h"
+#include "app/Tokno.h"
+
+#include "core/ConfigFile.h"
+#include "core/Events.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <deque>
+
+using namespace dm;
+using namespace dm::app;
+
+namespace {
+
+// The window with its dialogs answered by the test.
+class TestWindow : public Tokno {
+public:
+    explicit TestWindow(ToknoOptions o)
+        : Tokno(std::move(o))
+    {
+    }
+    std::deque<bool> answers;      // yes/no questions, in order; none left: yes
+    QStringList questions;
+    QStringList errors;
+    QString openName, saveName;
+
+protected:
+    bool askYesNo(const QString&, const QString& text) override
+    {
+        questions << text;
+        if (answers.empty())
+            return true;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void showError(const QString&, const QString& text) override { errors << text; }
+    void showInfo(const QString&) override {}
+    QString askOpenFileName(const QString&) override { return openName; }
+    QString askSaveFileName(const QString&) override { return saveName; }
+    std::optional<QString> askText(const QString&, const QString&, const QString&, int) override { return std::nullopt; }
+};
+
+QString menuTitles(Tokno& w)
+{
+    QStringList t;
+    for (QAction* a : w.menuBar()->actions())
+        t << a->text();
+    return t.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestTokno : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString ini() const { return dir_.filePath(QStringLiteral("config.ini")); }
+
+    std::unique_ptr<TestWindow> makeWindow(QList<PortEntry> usbPorts = {})
+    {
+        ToknoOptions o;
+        o.settingsPath = ini();
+        o.usbLister = [usbPorts] { return usbPorts; };
+        o.demoBaudRate = 0;
+        auto w = std::make_unique<TestWindow>(o);
+        w->show();
+        return w;
+    }
+
+    void connectDemo(TestWindow& w)
+    {
+        QCOMPARE(w.connectionPage()->mode(), Mode::Demo);
+        w.connectCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 15000);
+    }
+
+    void closeWindow(TestWindow& w)
+    {
+        w.answers = {true};
+        QVERIFY(w.close());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void init() { QFile::remove(ini()); }
+
+    void missingSettingsStartPolishAndClosingWritesTheFourKeys()
+    {
+        {
+            auto w = makeWindow();
+            QCOMPARE(language(), Lang::Polish);
+            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("Plik|Centrala|Język|Pomoc")));
+            QVERIFY(w->windowTitle().startsWith(QStringLiteral("DravalonManager v")));
+            int checked = 0;
+            for (QAction* a : w->menuActions())
+                if (a->isCheckable() && a->isChecked() && !a->actionGroup())
+                    ++checked;
+            QCOMPARE(checked, 0);
+            QVERIFY(!QFile::exists(ini()) || !QSettings(ini(), QSettings::IniFormat).contains(QStringLiteral("DEVICES/SEARCH")));
+            // The SMS-centre list of data/ is read at start-up.
+            QVERIFY(!w->smsCentres().empty());
+            closeWindow(*w);
+        }
+        QSettings s(ini(), QSettings::IniFormat);
+        QCOMPARE(s.value(QStringLiteral("LANGID/ID")).toInt(), 1);
+        for (const char* k : {"DEVICES/SEARCH", "DEVICES/READAFERCNNT", "CHECKNW/NW"}) {
+            QVERIFY2(s.contains(QLatin1String(k)), k);
+            QCOMPARE(s.value(QLatin1String(k)).toBool(), false);
+        }
+    }
+
+    void languageSwitchesEverythingAndPersists()
+    {
+        {
+            auto w = makeWindow();
+            w->switchLanguage(Lang::English);
+            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("File|Control panel|Language|Help")));
+            QCOMPARE(w->connectionPage()->modeList()->itemText(3), QStringLiteral("4.Virtual control panel (demo)"));
+            w->switchLanguage(Lang::Slovak);
+            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("Súbor|")));
+            closeWindow(*w);
+        }
+        QCOMPARE(QSettings(ini(), QSettings::IniFormat).value(QStringLiteral("LANGID/ID")).toInt(), 3);
+        {
+            auto w = makeWindow();
+            QCOMPARE(language(), Lang::Slovak);
+            w->switchLanguage(Lang::Polish);
+            closeWindow(*w);
+        }
+    }
+
+    void noToTheClosingQuestionChangesNothing()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        w->answers = {false};
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->task() && w->task()->isRunning());
+        QVERIFY(w->isConnected());
+        QVERIFY(!QFile::exists(ini()));
+        closeWindow(*w);
+        QVERIFY(!w->task());
+        QVERIFY(QFile::exists(ini()));
+    }
+
+    void demoSessionReadSaveOpenWriteEvents()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        // Identify: versions and board ID in the status bar.
+        VirtualPanel& panel = w->demoPanel()->panel();
+        QTRY_VERIFY(w->versionsLabel()->text().contains(QStringLiteral("/")));
+        QVERIFY(!w->versionsLabel()->text().contains(QStringLiteral("---")));
+        const QString id = w->connectionPage()->boardIdField()->text();
+        QCOMPARE(id.size(), 16);
+        QVERIFY(w->boardIdLabel()->text().contains(id));
+
+        // Read.
+        bool readDone = false;
+        connect(w->task(), &Komunikacja::requestDone, this, [&](int code, int result) {
+            if (code == rq::ReadConfig && result == rw::Ok)
+                readDone = true;
+        });
+        w->readCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(readDone, 30000);
+        Configinout readBack = w->config();
+
+        // Save as, then open the file again: the same records.
+        const QString file = dir_.filePath(QStringLiteral("site.rpn"));
+        w->saveName = file;
+        QVERIFY(w->saveFileAs());
+        QCOMPARE(w->currentFileName(), file);
+        QCOMPARE(QFileInfo(file).size(), qint64(kRpnFileSize));
+        QVERIFY(w->statusText().contains(QStringLiteral("site.rpn")));
+        w->newConfiguration();
+        QVERIFY(!(w->config().records() == readBack.records()));
+        w->openName = file;
+        w->openFile();
+        QVERIFY(w->errors.isEmpty());
+        QVERIFY(w->config().records() == readBack.records());
+
+        // Change a name and write back: the panel holds our image.
+        auto out1 = w->config().records()[Sec::OUT];
+        const char name[] = "Brama";
+        std::fill(out1.begin(), out1.begin() + 21, uint8_t(0));
+        std::memcpy(out1.data(), name, sizeof name - 1);
+        bool written = false;
+        connect(w->task(), &Komunikacja::requestDone, this, [&](int code, int result) {
+            if (code == rq::WriteConfig && result == rw::Ok)
+                written = true;
+        });
+        w->writeCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(written, 30000);
+        const ConfigDatabase& ours = w->config().database();
+        const ConfigDatabase theirs = panel.image();
+        QVERIFY(std::equal(ours.bytes().begin() + db::DataArea, ours.bytes().begin() + db::DataArea + db::DataAreaSize,
+                           theirs.bytes().begin() + db::DataArea));
+
+        // Events: read the last 100, export CSV.
+        w->showPage(QStringLiteral("eventspage"));
+        auto* readLast = w->eventsPage()->findChild<QPushButton*>(QStringLiteral("readlast100"));
+        QVERIFY(readLast && readLast->isEnabled());
+        readLast->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->eventsPage()->rowCount() > 0, 30000);
+        const QString csv = dir_.filePath(QStringLiteral("events.csv"));
+        QString error;
+        QVERIFY2(w->eventsPage()->exportCsv(csv, &error), qPrintable(error));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().count('\n') >= w->eventsPage()->rowCount());
+
+        closeWindow(*w);
+    }
+
+    void cutLinkIsReportedAndTheWindowStaysResponsive()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        w->demoPanel()->panel().stop(); // the panel goes silent, as with a pulled cable
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isConnected(), 30000);
+        QVERIFY(!w->findChild<QAction*>(QStringLiteral("module_read"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w->statusText() == QStringLiteral("Brak aktywnego połączenia z centralą") ||
+                                     w->lastPopup() == QStringLiteral("Brak aktywnego połączenia z centralą"),
+                                 15000);
+        // The window still answers at once.
+        QElapsedTimer t;
+        t.start();
+        w->switchLanguage(Lang::English);
+        w->switchLanguage(Lang::Polish);
+        QTest::qWait(50);
+        QVERIFY(t.elapsed() < 2000);
+        closeWindow(*w);
+    }
+
+    void panelOnUsbForcesTheUsbMode()
+    {
+        PortEntry p;
+        p.name = QStringLiteral("ttyACM3");
+        p.systemLocation = QStringLiteral("/dev/ttyACM3");
+        p.hasIds = true;
+        p.vendor = PanelUsbVendor;
+        p.product = PanelUsbProduct;
+        auto w = makeWindow({p});
+        QCOMPARE(w->connectionPage()->mode(), Mode::Usb);
+        QVERIFY(!w->connectionPage()->modeList()->isEnabled());
+        closeWindow(*w);
+    }
+
+    void writeChecksComeFirst()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        // Not read yet: the question; "No" sends nothing.
+        w->answers = {false};
+        w->writeCommand();
+        QCOMPARE(w->questions.size(), 1);
+        // Two present modules numbering the same inputs: the error box only.
+        auto dev = w->config().records()[Sec::DEV];
+        for (std::size_t m : {0u, 1u}) {
+            dev[m * 17 + 9] = 1;
+            dev[m * 17 + 2] = 4;
+            dev[m * 17 + 3] = 8;
+        }
+        w->answers = {true};
+        w->writeCommand();
+        QCOMPARE(w->errors.size(), 1);
+        QCOMPARE(w->errors.last(), ui("IDS_9096"));
+        closeWindow(*w);
+    }
+};
+
+QTEST_MAIN(TestTokno)
+#include "tst_tokno.moc"
