@@ -327,7 +327,11 @@ void Tokno::buildPages()
     views_ = new LiveViews(this);
     connect(views_, &LiveViews::outputSwitchRequested, this,
             [this](int index, bool on) { post(makeOutput(on, index), false); });
+    connect(views_, &LiveViews::serviceIndication, this, [this](bool, bool iconShown) {
+        serviceLabel_->setVisible(iconShown);
+    });
     events_ = new EventsPage;
+    connect(events_, &EventsPage::statusMessage, this, [this](const QString& text) { setStatusText(text, true); });
     connect(events_, &EventsPage::requestPosted, this, [this](int code, int value) {
         post(code == rq::ReadEvents ? makeReadEvents(value == 1) : makeRequest(code, value), true);
     });
@@ -341,6 +345,9 @@ void Tokno::buildPages()
     nav_->setObjectName(QStringLiteral("navigation"));
     nav_->setSelectionMode(QAbstractItemView::SingleSelection);
     nav_->setUniformItemSizes(true);
+    nav_->setFrameShape(QFrame::NoFrame);
+    nav_->setStyleSheet(QStringLiteral("QListWidget#navigation{background:palette(base);}"
+                                       "QListWidget#navigation::item{padding:7px 10px;}"));
     stack_ = new QStackedWidget;
     for (Page* p : pages_) {
         nav_->addItem(QString());
@@ -376,10 +383,14 @@ void Tokno::buildStatusBar()
     boardLabel_ = new QLabel;
     modemLabel_ = new QLabel;
     languageLabel_ = new QLabel;
+    serviceLabel_ = new QLabel;
+    serviceLabel_->setStyleSheet(QStringLiteral("QLabel{color:#b71c1c;font-weight:bold;}"));
+    serviceLabel_->hide();
     for (QLabel* l : {versionsLabel_, boardLabel_, modemLabel_, languageLabel_})
         l->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(messageLabel_, 1);
     statusBar()->addPermanentWidget(progress_);
+    statusBar()->addPermanentWidget(serviceLabel_);
     statusBar()->addPermanentWidget(ballLabel_);
     statusBar()->addPermanentWidget(versionsLabel_);
     statusBar()->addPermanentWidget(boardLabel_);
@@ -412,10 +423,12 @@ void Tokno::retranslate()
     manualAct_->setText(ui("DM_UI_MANUAL"));
     homeAct_->setText(ui("DM_UI_HOME_PAGE"));
     aboutAct_->setText(ui("DM_UI_ABOUT"));
+    serviceLabel_->setText(ui("IDS_544"));
 
-    views_->retranslate();
+    views_->retranslate(); // its pages, and what it shows in the new language
+    connection_->retranslate();
+    events_->retranslate();
     for (int i = 0; i < pages_.size(); ++i) {
-        pages_[i]->retranslate();
         nav_->item(i)->setText(ui(pages_[i]->titleKey()));
     }
     connection_->setConnectedLook(task_ != nullptr);
@@ -780,6 +793,7 @@ void Tokno::stopTask()
     progress_->hide();
     setLinkCommandsEnabled(false);
     views_->clear();
+    serviceLabel_->hide();
     connection_->setConnectedLook(false);
     connection_->setStateText(QString());
     connectAct_->setIcon(dotIcon(Qt::gray));

@@ -195,6 +195,7 @@ private:
     QLabel* boardLabel_ = nullptr;
     QLabel* modemLabel_ = nullptr;
     QLabel* languageLabel_ = nullptr;
+    QLabel* serviceLabel_ = nullptr;
     QPointer<QLabel> popup_;
 
     QTimer showTimer_;

@@ -50,12 +50,14 @@ int main(int argc, char** argv)
             read = true;
     });
     w.readCommand();
-    QTest::qWaitFor([&] { return read; }, 30000);
+    if (!QTest::qWaitFor([&] { return read; }, 30000))
+        std::fprintf(stderr, "the configuration was not read\n");
     QTest::qWait(1500);
     shot(QStringLiteral("connection"));
     w.showPage(QStringLiteral("eventspage"));
     w.eventsPage()->findChild<QPushButton*>(QStringLiteral("ReadEvents"))->click();
-    QTest::qWaitFor([&] { return w.eventsPage()->rowCount() > 0; }, 30000);
+    if (!QTest::qWaitFor([&] { return w.eventsPage()->rowCount() > 0; }, 30000))
+        std::fprintf(stderr, "no events were read\n");
     for (Page* p : w.liveViews()->pages()) {
         w.showPage(p->objectName());
         shot(p->objectName());

@@ -250,6 +250,25 @@ private slots:
         closeWindow(*w);
     }
 
+    void readAfterConnectAsksAndReads()
+    {
+        QSettings(ini(), QSettings::IniFormat).setValue(QStringLiteral("DEVICES/READAFERCNNT"), true);
+        auto w = makeWindow();
+        bool readDone = false;
+        connect(w.get(), &Tokno::sessionConnected, this, [&] {
+            connect(w->task(), &Komunikacja::requestDone, this, [&](int code, int result) {
+                if (code == rq::ReadConfig && result == rw::Ok)
+                    readDone = true;
+            });
+        });
+        w->answers = {true};
+        connectDemo(*w);
+        QTRY_VERIFY_WITH_TIMEOUT(readDone, 30000);
+        QCOMPARE(w->questions.value(0), QStringLiteral("Czy odczytać ustawienia centrali ?"));
+        closeWindow(*w);
+        QFile::remove(ini());
+    }
+
     void panelOnUsbForcesTheUsbMode()
     {
         PortEntry p;
