@@ -11,14 +11,19 @@
 #include <QToolBar>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 class FirstPaint : public QObject {
 public:
-    bool eventFilter(QObject*, QEvent* e) override
+    bool eventFilter(QObject* o, QEvent* e) override
     {
-        if (e->type() == QEvent::Paint && !seen) {
+        if (e->type() == QEvent::Paint && !seen && o->isWidgetType()) {
             seen = true;
+            timespec ts{};
+            clock_gettime(CLOCK_REALTIME, &ts);
+            std::printf("paint_ns %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+            std::fflush(stdout);
             QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
         }
         return false;
@@ -51,7 +56,7 @@ int main(int argc, char** argv)
     FirstPaint fp;
     const QByteArray mode = qgetenv("DM_BENCH");
     if (mode == "paint")
-        w.installEventFilter(&fp);
+        app.installEventFilter(&fp);
     if (mode == "rss")
         QTimer::singleShot(3000, &app, [] {
             std::printf("rss_kb %ld\n", rssKb());

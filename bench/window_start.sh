@@ -13,12 +13,11 @@ trap 'rm -rf "$cfg"' EXIT
 export XDG_CONFIG_HOME=$cfg
 
 median() { sort -n | awk '{a[NR]=$1} END {print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
-start_ms() { # program: wall time until it quits after its first paint
+start_ms() { # program: wall time from its start to its first paint (it quits after it)
   local s e
   s=$(date +%s%N)
-  DM_BENCH=paint "$1" >/dev/null 2>&1
-  e=$(date +%s%N)
-  echo $(( (e - s) / 1000000 ))
+  e=$(DM_BENCH=paint "$1" 2>/dev/null | awk '/paint_ns/ {print $2}')
+  echo $(( (e - s) / 100000 )) | sed 's/\(.\)$/.\1/'
 }
 
 for prog in "$bin/dm_bench_bare_window" "$bin/dravalon-manager"; do

@@ -119,9 +119,9 @@ void ConnectionPage::setPorts(const QStringList& names, const QString& current)
         ports_->clear();
         ports_->addItems(names);
     }
-    const int i = names.indexOf(current);
+    const auto i = names.indexOf(current);
     if (i >= 0)
-        ports_->setCurrentIndex(i);
+        ports_->setCurrentIndex(static_cast<int>(i));
     const bool visible = names.size() >= 2;
     ports_->setVisible(visible);
     portsLabel_->setVisible(visible);

@@ -428,7 +428,7 @@ ModemNetworkPage::ModemNetworkPage(QWidget* parent) : Page(parent)
     memo_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     memo_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
 
-    auto barRow = [this](QLabel* label, SignalBars* bars) {
+    auto barRow = [](QLabel* label, SignalBars* bars) {
         auto* row = new QHBoxLayout;
         row->addWidget(label);
         row->addWidget(bars);

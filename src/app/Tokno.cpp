@@ -139,16 +139,12 @@ Tokno::Tokno(ToknoOptions options, QWidget* parent)
         settings_->raw().value(QStringLiteral("Defaults/CommPassword"), QStringLiteral("640287")).toString());
     showConfiguration();
 
-    // With no panel on USB the demo mode is chosen, so the program shows a
-    // working panel on any machine.
-    usb_->tick(false, true);
+    // The demo mode is chosen until a panel shows up on USB, so the program
+    // shows a working panel on any machine. The first look for the panel's
+    // port comes right after the window is up (it selects the USB mode).
     connection_->setPorts({}, {});
-    if (portReady_) {
-        connection_->setMode(Mode::Usb);
-        connection_->setModeListEnabled(false);
-    } else {
-        connection_->setMode(Mode::Demo);
-    }
+    connection_->setMode(Mode::Demo);
+    QTimer::singleShot(0, this, &Tokno::showTick);
 
     showTimer_.setInterval(3000);
     connect(&showTimer_, &QTimer::timeout, this, &Tokno::showTick);

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -33,6 +34,15 @@ QPixmap splashPixmap()
 }
 
 // Measuring hooks of bench/window_start.sh (DM_BENCH=paint|rss).
+// The wall-clock time of the first paint, for the script to subtract its start time from.
+void printPaintTime()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    std::printf("paint_ns %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
+    std::fflush(stdout);
+}
+
 class FirstPaint : public QObject {
 public:
     explicit FirstPaint(dm::app::Tokno& w) : w_(w) {}
@@ -40,6 +50,7 @@ public:
     {
         if (e->type() == QEvent::Paint && !seen_) {
             seen_ = true;
+            printPaintTime();
             QTimer::singleShot(0, &w_, [this] {
                 w_.setCloseWithoutAsking(true);
                 w_.close();
@@ -98,6 +109,8 @@ int main(int argc, char** argv)
     dm::app::Tokno window;
     installBenchHooks(window);
     window.show();
-    splash.finish(&window);
+    // The splash covers the loading; finish() would wait for the window to
+    // be exposed, which some platforms never report.
+    splash.close();
     return app.exec();
 }

@@ -1,5 +1,7 @@
 #include "AtomicFile.h"
 
+#include <algorithm>
+
 #include <cerrno>
 #include <cstring>
 #include <fstream>
@@ -134,13 +136,23 @@ std::vector<uint8_t> readFileBounded(const std::filesystem::path& path, std::siz
         error = std::string("cannot open: ") + std::strerror(errno);
         return {};
     }
-    std::vector<uint8_t> data(limit);
-    f.read(reinterpret_cast<char*>(data.data()), static_cast<std::streamsize>(limit));
-    if (f.bad()) {
-        error = "cannot read";
-        return {};
+    // Grows as the file goes: a generous limit must not cost its size for a
+    // small file.
+    std::vector<uint8_t> data;
+    std::size_t have = 0;
+    while (have < limit) {
+        const std::size_t step = std::min<std::size_t>(limit - have, std::max<std::size_t>(have, 64u << 10));
+        data.resize(have + step);
+        f.read(reinterpret_cast<char*>(data.data() + have), static_cast<std::streamsize>(step));
+        if (f.bad()) {
+            error = "cannot read";
+            return {};
+        }
+        have += static_cast<std::size_t>(f.gcount());
+        if (static_cast<std::size_t>(f.gcount()) < step)
+            break;
     }
-    data.resize(static_cast<std::size_t>(f.gcount()));
+    data.resize(have);
     if (truncated && data.size() == limit)
         *truncated = f.peek() != std::ifstream::traits_type::eof();
     return data;

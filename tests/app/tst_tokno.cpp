@@ -278,7 +278,7 @@ private slots:
         p.vendor = PanelUsbVendor;
         p.product = PanelUsbProduct;
         auto w = makeWindow({p});
-        QCOMPARE(w->connectionPage()->mode(), Mode::Usb);
+        QTRY_COMPARE(w->connectionPage()->mode(), Mode::Usb);
         QVERIFY(!w->connectionPage()->modeList()->isEnabled());
         closeWindow(*w);
     }
