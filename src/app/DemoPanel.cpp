@@ -2,6 +2,8 @@
 
 #include "sim/PanelServers.h"
 
+#include <pthread.h>
+
 namespace dm::app {
 
 DemoPanel::DemoPanel(int baudRate)
@@ -26,7 +28,10 @@ bool DemoPanel::start(QString* error)
         pty_.reset();
         return false;
     }
-    thread_ = std::thread([this] { servePty(*panel_, *pty_, false); });
+    thread_ = std::thread([this] {
+        pthread_setname_np(pthread_self(), "demo-panel"); // tells its CPU apart from the tool's
+        servePty(*panel_, *pty_, false);
+    });
     return true;
 }
 

@@ -83,8 +83,13 @@ void installBenchHooks(dm::app::Tokno& w)
     } else if (mode == "rss") {
         // Connected to the virtual panel, a few status polls later.
         QObject::connect(&w, &dm::app::Tokno::sessionConnected, &w, [&w] {
-            QTimer::singleShot(3000, &w, [&w] {
-                std::printf("rss_kb %ld\n", rssKb());
+            // DM_BENCH_SECONDS: how long to stay connected before measuring.
+            const int seconds = qEnvironmentVariableIntValue("DM_BENCH_SECONDS");
+            QTimer::singleShot(seconds > 0 ? seconds * 1000 : 3000, &w, [&w] {
+                timespec cpu{};
+                clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
+                std::printf("rss_kb %ld\ncpu_ms %lld\n", rssKb(),
+                            static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000);
                 std::fflush(stdout);
                 w.setCloseWithoutAsking(true);
                 w.close();
