@@ -58,7 +58,7 @@ constexpr MessageText kTexts[] = {
     {"DM_UI_DEMO_FAILED", "Nie można uruchomić wirtualnej centrali: ", "The virtual control panel cannot be started: "},
     {"DM_UI_VERSIONS", "Wersja sw/hw: ", "Version sw/hw: "},
     {"DM_UI_MODEM", "Modem: ", "Modem: "},
-    {"DM_UI_LANGUAGE", "Język: ", "Language: "},
+    {"DM_UI_LANGUAGE", "Język centrali: ", "Panel language: "},
     {"IDS_206", "Czy chcesz zakończyć ?", "Are you sure?"},
     {"IDS_229", "Blad otwarcia pliku", "File opening error"},
     {"IDS_636", "Błąd otwarcia pliku smscenter.txt", "Error opening the smscenter.txt file"},
