@@ -479,7 +479,8 @@ void Tokno::loadSmsCentres()
     if (!f.open(QIODevice::ReadOnly)) {
         beep(Beep::Error);
         setStatusText(ui("IDS_636"));
-        showError(ui("IDS_4"), ui("IDS_229"));
+        // The box comes once the window is up, not over an empty screen.
+        QTimer::singleShot(0, this, [this] { showError(ui("IDS_4"), ui("IDS_229")); });
         return;
     }
     const QByteArray bytes = f.read(1 << 20);

@@ -269,6 +269,20 @@ private slots:
         QFile::remove(ini());
     }
 
+    void missingSmsCentreListIsReportedOnceAndTheProgramStarts()
+    {
+        QTemporaryDir emptyData;
+        qputenv("DRAVALON_DATA", emptyData.path().toLocal8Bit());
+        auto w = makeWindow();
+        qunsetenv("DRAVALON_DATA");
+        QTRY_COMPARE(w->errors, QStringList{QStringLiteral("Blad otwarcia pliku")});
+        QCOMPARE(w->statusText(), QStringLiteral("Błąd otwarcia pliku smscenter.txt"));
+        QVERIFY(w->smsCentres().empty());
+        QVERIFY(w->isVisible());
+        closeWindow(*w);
+        QCOMPARE(w->errors.size(), 1);
+    }
+
     void panelOnUsbForcesTheUsbMode()
     {
         PortEntry p;
