@@ -2,6 +2,7 @@
 
 #include "DemoPanel.h"
 #include "EventsPage.h"
+#include "LanScanner.h"
 #include "LiveViews.h"
 
 #include "core/ConfigFile.h"
@@ -169,11 +170,30 @@ Tokno::Tokno(ToknoOptions options, QWidget* parent)
     setLinkCommandsEnabled(false);
     retranslate();
     resize(1100, 720);
+
+    // The local network scanner, when LAN discovery is switched on.
+    QStringList lanProblems;
+    const LanDiscoveryOptions lan = options_.lanOptions ? *options_.lanOptions
+                                                        : LanDiscoveryOptions::fromSettings(*settings_, &lanProblems);
+    for (const QString& p : lanProblems)
+        qCWarning(lcShell) << "discovery:" << p;
+    if (lan.enabled && !lan.targets.isEmpty()) {
+        lanScanner_ = std::make_unique<LanScanner>(lan, options_.lanPauseMs);
+        connect(lanScanner_.get(), &LanScanner::found, this, [this](const QString& address, const QString& answer) {
+            lastHost_ = address;
+            lanLabel_->setText(QStringLiteral("LAN: ") + address);
+            lanLabel_->setToolTip(answer);
+            lanLabel_->show();
+        });
+        lanScanner_->start();
+    }
 }
 
 Tokno::~Tokno()
 {
-    // The task and the virtual panel end before anything they use goes.
+    // The threads end before anything they use goes.
+    if (lanScanner_)
+        lanScanner_->stop();
     stopTask();
     if (demo_)
         demo_->stop();
@@ -382,10 +402,14 @@ void Tokno::buildStatusBar()
     serviceLabel_ = new QLabel;
     serviceLabel_->setStyleSheet(QStringLiteral("QLabel{color:#b71c1c;font-weight:bold;}"));
     serviceLabel_->hide();
-    for (QLabel* l : {versionsLabel_, boardLabel_, modemLabel_, languageLabel_})
+    lanLabel_ = new QLabel;
+    lanLabel_->setObjectName(QStringLiteral("lanLabel"));
+    lanLabel_->hide();
+    for (QLabel* l : {versionsLabel_, boardLabel_, modemLabel_, languageLabel_, lanLabel_})
         l->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(messageLabel_, 1);
     statusBar()->addPermanentWidget(progress_);
+    statusBar()->addPermanentWidget(lanLabel_);
     statusBar()->addPermanentWidget(serviceLabel_);
     statusBar()->addPermanentWidget(ballLabel_);
     statusBar()->addPermanentWidget(versionsLabel_);
@@ -1089,6 +1113,8 @@ void Tokno::closeEvent(QCloseEvent* event)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     popup(ui("DM_UI_CLOSING"));
     showTimer_.stop();
+    if (lanScanner_)
+        lanScanner_->stop();
     saveSettings();
     if (task_) {
         popup(ui("IDS_608"));

@@ -31,6 +31,7 @@ class QStackedWidget;
 namespace dm::app {
 
 class DemoPanel;
+class LanScanner;
 class EventsPage;
 class LiveViews;
 
@@ -38,6 +39,10 @@ struct ToknoOptions {
     QString settingsPath;            // empty: the default config.ini
     UsbDiscovery::Lister usbLister;  // empty: the system's serial ports
     int demoBaudRate = 460800;       // the virtual panel's pace
+    // LAN discovery: empty takes [Discovery] from the settings; the pause
+    // between two looks.
+    std::optional<LanDiscoveryOptions> lanOptions;
+    int lanPauseMs = 10000;
     bool splash = false;
 };
 
@@ -73,6 +78,9 @@ public:
     QLabel* boardIdLabel() const { return boardLabel_; }
     QLabel* modemLabel() const { return modemLabel_; }
     QLabel* languageLabel() const { return languageLabel_; }
+    QLabel* lanLabel() const { return lanLabel_; }
+    // The address the direct connection offers first.
+    QString lastHost() const { return lastHost_; }
     const std::vector<SmsCentre>& smsCentres() const { return smsCentres_; }
     void showPage(const QString& objectName);
     QList<QAction*> menuActions() const;
@@ -136,6 +144,7 @@ private:
 
     std::unique_ptr<Komunikacja> task_;
     std::unique_ptr<DemoPanel> demo_;
+    std::unique_ptr<LanScanner> lanScanner_;
     std::atomic<bool> portReady_{false};
     std::unique_ptr<UsbDiscovery> usb_;
     BoardIdQuestion boardQuestion_;
@@ -196,6 +205,7 @@ private:
     QLabel* modemLabel_ = nullptr;
     QLabel* languageLabel_ = nullptr;
     QLabel* serviceLabel_ = nullptr;
+    QLabel* lanLabel_ = nullptr;
     QPointer<QLabel> popup_;
 
     QTimer showTimer_;

@@ -7,6 +7,7 @@
 
 #include "core/ConfigFile.h"
 #include "core/Events.h"
+#include "sim/LanResponder.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -53,7 +54,14 @@ protected:
     void showInfo(const QString&) override {}
     QString askOpenFileName(const QString&) override { return openName; }
     QString askSaveFileName(const QString&) override { return saveName; }
-    std::optional<QString> askText(const QString&, const QString&, const QString&, int) override { return std::nullopt; }
+    std::optional<QString> askText(const QString&, const QString&, const QString& preset, int) override
+    {
+        textPresets << preset;
+        return std::nullopt;
+    }
+
+public:
+    QStringList textPresets;
 };
 
 QString menuTitles(Tokno& w)
@@ -73,9 +81,11 @@ private:
     QTemporaryDir dir_;
     QString ini() const { return dir_.filePath(QStringLiteral("config.ini")); }
 
-    std::unique_ptr<TestWindow> makeWindow(QList<PortEntry> usbPorts = {})
+    std::unique_ptr<TestWindow> makeWindow(QList<PortEntry> usbPorts = {}, std::optional<LanDiscoveryOptions> lan = {})
     {
         ToknoOptions o;
+        o.lanOptions = lan;
+        o.lanPauseMs = 100;
         o.settingsPath = ini();
         o.usbLister = [usbPorts] { return usbPorts; };
         o.demoBaudRate = 0;
@@ -281,6 +291,34 @@ private slots:
         QVERIFY(w->isVisible());
         closeWindow(*w);
         QCOMPARE(w->errors.size(), 1);
+    }
+
+    void panelOnTheNetworkIsOfferedForTheDirectConnection()
+    {
+        LanResponder panel;
+        LanResponderOptions ro;
+        ro.udpPort = 0;
+        std::string error;
+        QVERIFY2(panel.start(ro, error), error.c_str());
+        LanDiscoveryOptions lan;
+        lan.enabled = true;
+        lan.targets = {QHostAddress(QHostAddress::LocalHost)};
+        lan.udpPort = panel.udpPort();
+        lan.bindPort = 0;
+        lan.answerWindowMs = 300;
+        auto w = makeWindow({}, lan);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lanLabel()->text(), QStringLiteral("LAN: 127.0.0.1"), 10000);
+        // The direct connection asks for the address with the found one filled in.
+        w->connectionPage()->setMode(Mode::Lan);
+        w->connectCommand();
+        QCOMPARE(w->textPresets, QStringList{QStringLiteral("127.0.0.1")});
+        QVERIFY(!w->task());
+        closeWindow(*w);
+        // Off by default: no scanner, nothing sent.
+        auto quiet = makeWindow();
+        QTest::qWait(300);
+        QVERIFY(quiet->lanLabel()->isHidden());
+        closeWindow(*quiet);
     }
 
     void panelOnUsbForcesTheUsbMode()
