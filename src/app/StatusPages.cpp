@@ -352,7 +352,7 @@ ZonesPowerPage::ZonesPowerPage(QWidget* parent) : Page(parent)
     h->setSectionResizeMode(1, QHeaderView::Stretch);
     const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
     zones_->setColumnWidth(0, em * 3);
-    zones_->setColumnWidth(2, em * 11);
+    zones_->setColumnWidth(2, em * 16);
     for (int r = 0; r < kLiveZones; ++r) {
         zones_->item(r, 0)->setText(QString::number(r + 1));
         zones_->item(r, 0)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
