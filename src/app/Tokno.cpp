@@ -121,6 +121,7 @@ Tokno::Tokno(ToknoOptions options, QWidget* parent)
         qCWarning(lcShell) << "language table:" << p;
 
     setWindowTitle(QStringLiteral("DravalonManager v") + captionVersion());
+    loadSmsCentres();
     setWindowIcon(dotIcon(QColor(0x2e, 0x7d, 0x32)));
 
     buildActions();
@@ -129,7 +130,6 @@ Tokno::Tokno(ToknoOptions options, QWidget* parent)
     buildStatusBar();
 
     usb_ = std::make_unique<UsbDiscovery>(portReady_, options_.usbLister ? options_.usbLister : UsbDiscovery::Lister(listSerialPorts));
-    loadSmsCentres();
 
     // A new configuration to start from; the passwords come from the settings.
     {
@@ -402,6 +402,12 @@ void Tokno::buildStatusBar()
     serviceLabel_ = new QLabel;
     serviceLabel_->setStyleSheet(QStringLiteral("QLabel{color:#b71c1c;font-weight:bold;}"));
     serviceLabel_->hide();
+    usbLabel_ = new QLabel;
+    usbLabel_->setObjectName(QStringLiteral("usbIcon"));
+    usbLabel_->setTextFormat(Qt::PlainText);
+    usbLabel_->setText(QStringLiteral("USB"));
+    usbLabel_->setStyleSheet(QStringLiteral("QLabel{color:#1565c0;font-weight:bold;}"));
+    usbLabel_->hide();
     lanLabel_ = new QLabel;
     lanLabel_->setObjectName(QStringLiteral("lanLabel"));
     lanLabel_->hide();
@@ -409,6 +415,7 @@ void Tokno::buildStatusBar()
         l->setTextFormat(Qt::PlainText);
     statusBar()->addWidget(messageLabel_, 1);
     statusBar()->addPermanentWidget(progress_);
+    statusBar()->addPermanentWidget(usbLabel_);
     statusBar()->addPermanentWidget(lanLabel_);
     statusBar()->addPermanentWidget(serviceLabel_);
     statusBar()->addPermanentWidget(ballLabel_);
@@ -501,10 +508,12 @@ void Tokno::loadSmsCentres()
 {
     QFile f(dataDir() + QStringLiteral("/smscenter.txt"));
     if (!f.open(QIODevice::ReadOnly)) {
-        beep(Beep::Error);
-        setStatusText(ui("IDS_636"));
-        // The box comes once the window is up, not over an empty screen.
-        QTimer::singleShot(0, this, [this] { showError(ui("IDS_4"), ui("IDS_229")); });
+        // Reported once the window is up, not over an empty screen.
+        QTimer::singleShot(0, this, [this] {
+            beep(Beep::Error);
+            setStatusText(ui("IDS_636"));
+            showError(ui("IDS_4"), ui("IDS_229"));
+        });
         return;
     }
     const QByteArray bytes = f.read(1 << 20);
@@ -940,6 +949,7 @@ void Tokno::onConnected(const SessionFacts& facts)
 void Tokno::onLinkLost()
 {
     connected_ = false;
+    usbLabel_->hide();
     identify_.reset();
     setLinkCommandsEnabled(false);
     views_->clear();
@@ -1059,12 +1069,16 @@ void Tokno::showTick()
     if (change == UsbChange::Appeared) {
         const QString text = ui("DM_UI_USB_FOUND") + usb_->portName();
         setStatusText(text);
+        usbLabel_->setToolTip(text);
+        usbLabel_->show();
         if (!task_) {
             connection_->setMode(Mode::Usb);
             connection_->setModeListEnabled(false);
         }
-    } else if (change == UsbChange::Gone && !task_) {
-        connection_->setModeListEnabled(true);
+    } else if (change == UsbChange::Gone) {
+        usbLabel_->hide();
+        if (!task_)
+            connection_->setModeListEnabled(true);
     }
 
     // The panel told us it has no valid board ID: ask once per run.

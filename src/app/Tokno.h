@@ -79,6 +79,7 @@ public:
     QLabel* modemLabel() const { return modemLabel_; }
     QLabel* languageLabel() const { return languageLabel_; }
     QLabel* lanLabel() const { return lanLabel_; }
+    QLabel* usbLabel() const { return usbLabel_; }
     // The address the direct connection offers first.
     QString lastHost() const { return lastHost_; }
     const std::vector<SmsCentre>& smsCentres() const { return smsCentres_; }
@@ -206,6 +207,7 @@ private:
     QLabel* languageLabel_ = nullptr;
     QLabel* serviceLabel_ = nullptr;
     QLabel* lanLabel_ = nullptr;
+    QLabel* usbLabel_ = nullptr;
     QPointer<QLabel> popup_;
 
     QTimer showTimer_;

@@ -332,6 +332,8 @@ private slots:
         auto w = makeWindow({p});
         QTRY_COMPARE(w->connectionPage()->mode(), Mode::Usb);
         QVERIFY(!w->connectionPage()->modeList()->isEnabled());
+        QVERIFY(w->usbLabel()->isVisibleTo(w.get()));
+        QCOMPARE(w->usbLabel()->toolTip(), QStringLiteral("Centrala wykryta na porcie USB:ttyACM3"));
         closeWindow(*w);
     }
 
