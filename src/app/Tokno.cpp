@@ -14,6 +14,10 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QShortcut>
 #include <QDesktopServices>
 #include <QDialog>
 #include <QDir>
@@ -170,6 +174,13 @@ Tokno::Tokno(ToknoOptions options, QWidget* parent)
     setLinkCommandsEnabled(false);
     retranslate();
     resize(1100, 720);
+    restoreGeometry(settings_->raw().value(QStringLiteral("Window/Geometry")).toByteArray());
+    setAcceptDrops(true);
+    // Ctrl+1 … Ctrl+9: the pages in the order of the list.
+    for (int i = 0; i < pages_.size() && i < 9; ++i) {
+        auto* sc = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
+        connect(sc, &QShortcut::activated, this, [this, i] { nav_->setCurrentRow(i); });
+    }
 
     // The local network scanner, when LAN discovery is switched on.
     QStringList lanProblems;
@@ -471,6 +482,32 @@ void Tokno::changeEvent(QEvent* event)
     QMainWindow::changeEvent(event);
 }
 
+namespace {
+// The one local configuration file a drag carries, if that is what it carries.
+QString droppedFile(const QMimeData* mime)
+{
+    if (!mime || !mime->hasUrls() || mime->urls().size() != 1 || !mime->urls().first().isLocalFile())
+        return {};
+    const QString path = mime->urls().first().toLocalFile();
+    return path.endsWith(QStringLiteral(".rpn"), Qt::CaseInsensitive) ? path : QString();
+}
+} // namespace
+
+void Tokno::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!droppedFile(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void Tokno::dropEvent(QDropEvent* event)
+{
+    const QString path = droppedFile(event->mimeData());
+    if (path.isEmpty())
+        return;
+    event->acceptProposedAction();
+    openPath(path);
+}
+
 QList<QAction*> Tokno::menuActions() const
 {
     QList<QAction*> out;
@@ -501,6 +538,7 @@ void Tokno::saveSettings()
     s.setValue(QStringLiteral("DEVICES/SEARCH"), searchAct_->isChecked());
     s.setValue(QStringLiteral("DEVICES/READAFERCNNT"), readAfterAct_->isChecked());
     s.setValue(QStringLiteral("CHECKNW/NW"), checkUpdatesAct_->isChecked());
+    s.setValue(QStringLiteral("Window/Geometry"), saveGeometry());
     s.sync();
 }
 
@@ -673,8 +711,12 @@ void Tokno::newConfiguration()
 void Tokno::openFile()
 {
     const QString path = askOpenFileName(fileName_);
-    if (path.isEmpty())
-        return;
+    if (!path.isEmpty())
+        openPath(path);
+}
+
+void Tokno::openPath(const QString& path)
+{
     fileName_ = path;
     const RpnResult r = LoadConfigurationFile(config_, path.toStdString(), settings_->fileCrypto());
     if (r.versions)

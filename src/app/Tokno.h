@@ -55,6 +55,8 @@ public:
     // Menu commands.
     void newConfiguration();
     void openFile();
+    // Loads this file (the open command after its dialog; a dropped file; the command line).
+    void openPath(const QString& path);
     bool saveFile();
     bool saveFileAs();
     void connectCommand();
@@ -99,6 +101,8 @@ signals:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
     // Dialogs, overridable so the tests can answer them.
     virtual bool askYesNo(const QString& title, const QString& text);

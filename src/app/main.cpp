@@ -114,6 +114,10 @@ int main(int argc, char** argv)
     dm::app::Tokno window;
     installBenchHooks(window);
     window.show();
+    // A configuration file named on the command line (or by a file manager) opens at once.
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1 && !args.at(1).startsWith(QLatin1Char('-')))
+        QTimer::singleShot(0, &window, [&window, path = args.at(1)] { window.openPath(path); });
     // The splash covers the loading; finish() would wait for the window to
     // be exposed, which some platforms never report.
     splash.close();

@@ -10,7 +10,12 @@
 #include "sim/LanResponder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -319,6 +324,37 @@ private slots:
         QTest::qWait(300);
         QVERIFY(quiet->lanLabel()->isHidden());
         closeWindow(*quiet);
+    }
+
+    void droppedConfigurationFileOpens()
+    {
+        auto w = makeWindow();
+        const QString file = dir_.filePath(QStringLiteral("dropped.rpn"));
+        w->saveName = file;
+        QVERIFY(w->saveFileAs());
+        const WorkingRecords saved = w->config().records();
+        w->newConfiguration(); // another TCP/IP key
+        QVERIFY(!(w->config().records() == saved));
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(w.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &drop);
+        QVERIFY(w->config().records() == saved);
+        QCOMPARE(w->currentFileName(), file);
+
+        // Anything else is not taken.
+        QMimeData other;
+        other.setUrls({QUrl::fromLocalFile(dir_.filePath(QStringLiteral("notes.txt")))});
+        QDragEnterEvent enterOther(QPoint(10, 10), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+        enterOther.setAccepted(false);
+        QApplication::sendEvent(w.get(), &enterOther);
+        QVERIFY(!enterOther.isAccepted());
+        closeWindow(*w);
     }
 
     void panelOnUsbForcesTheUsbMode()
