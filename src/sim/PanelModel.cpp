@@ -1,6 +1,7 @@
 #include "PanelModel.h"
 
 #include "core/ByteOrder.h"
+#include "core/FactoryDefaults.h"
 #include "core/StatusRecord.h"
 #include "core/TextCodec.h"
 
@@ -19,10 +20,8 @@ constexpr std::size_t kInputRecord = 122;
 constexpr std::size_t kOutputRecord = 200;
 constexpr std::size_t kZoneRecord = 34;
 constexpr std::size_t kModuleRecord = kModuleEntrySize;
-constexpr std::size_t kWireRecord = 228;
 constexpr std::size_t kCommPassword = 1;
 constexpr std::size_t kCommPasswordSize = 6;
-constexpr std::size_t kCommService = 8;
 constexpr std::size_t kCommKey = 13;
 constexpr std::size_t kUserEntry = 34;
 constexpr uint8_t kInfoInputType = 10;
@@ -35,15 +34,20 @@ constexpr std::string_view kOutputNames[] = {"Syrena", "Oświetlenie ogród", "B
 // Inputs that change now and then (0-based).
 constexpr int kLiveInputs = 4;
 
-struct FactoryModule {
-    uint8_t address, inCount, inFirst, outCount, outFirst, specific;
-};
-constexpr FactoryModule kFactoryModules[kModuleSlots] = {
-    {171, 2, 8, 0, 0, 0},     {172, 2, 10, 0, 0, 0},  {173, 2, 12, 0, 0, 0},    {174, 2, 14, 0, 0, 0},
-    {0, 8, 16, 0, 0, 0},      {224, 16, 32, 16, 24, 118}, {204, 0, 0, 0, 0, 0}, {238, 0, 0, 0, 0, 4},
-    {49, 8, 24, 0, 0, 0},     {52, 8, 32, 0, 0, 0},   {33, 0, 0, 8, 8, 0},      {36, 0, 0, 8, 16, 0},
-    {225, 16, 32, 16, 16, 255}, {0, 0, 0, 0, 0, 0},
-};
+// The module table a new configuration holds: what a module reports of
+// itself when the panel's table has nothing for it.
+const std::vector<uint8_t>& factoryModuleTable()
+{
+    static const std::vector<uint8_t> table = [] {
+        Configinout c;
+        FactoryOptions f;
+        f.randomBytes = [](std::span<uint8_t> b) { std::fill(b.begin(), b.end(), uint8_t{0}); };
+        newConfiguration(c, f);
+        const auto dev = c.records()[Sec::DEV];
+        return std::vector<uint8_t>(dev.begin(), dev.end());
+    }();
+    return table;
+}
 // Modules wired to the demo board whether configured or not: a KIM-8 input
 // expander and the QPS-LITE power supply.
 constexpr bool kDetectedHardware[kModuleSlots] = {false, false, false, false, true, false, true,
@@ -171,86 +175,28 @@ void putEventName(EventBytes& e, std::string_view utf8)
 ConfigDatabase factoryImage(uint8_t softVersion, uint8_t hardVersion, std::string_view commPassword,
                             std::string_view linkKeyText)
 {
+    // The panel leaves the factory with the tool's new configuration; the
+    // demo site then gets its names, a few input types and its own key.
     Configinout c;
+    FactoryOptions factory;
+    factory.commPassword = std::string(commPassword);
+    factory.randomBytes = [](std::span<uint8_t> b) { std::fill(b.begin(), b.end(), uint8_t{0}); };
+    newConfiguration(c, factory);
     WorkingRecords& r = c.records();
 
     auto inputs = r[Sec::INPUT];
-    for (std::size_t n = 0; n < 32; ++n) {
-        auto rec = inputs.subspan(kInputRecord * n, kInputRecord);
-        putText(rec.first(21), n < std::size(kInputNames) ? std::string(kInputNames[n]) : "Wejscie " + std::to_string(n + 1));
-        rec[21] = static_cast<uint8_t>((n < std::size(kInputTypes) ? kInputTypes[n] : 2) << 3);
-        rec[23] = 1;
-        putU16(rec, 26, 500);
-    }
+    for (std::size_t n = 0; n < std::size(kInputNames); ++n)
+        putText(inputs.subspan(kInputRecord * n, 21), kInputNames[n]);
+    for (std::size_t n = 0; n < std::size(kInputTypes); ++n)
+        inputs[kInputRecord * n + 21] = static_cast<uint8_t>(kInputTypes[n] << 3);
     auto outputs = r[Sec::OUT];
-    for (std::size_t n = 0; n < 24; ++n) {
-        auto rec = outputs.subspan(kOutputRecord * n, kOutputRecord);
-        putText(rec.first(21), n < std::size(kOutputNames) ? std::string(kOutputNames[n]) : "Wyjscie " + std::to_string(n + 1));
-        putU32(rec, 36, 360);
-        rec[94] = 1;
-    }
+    for (std::size_t n = 0; n < std::size(kOutputNames); ++n)
+        putText(outputs.subspan(kOutputRecord * n, 21), kOutputNames[n]);
     auto zones = r[Sec::STREFY];
     putText(zones.subspan(0, 22), "Dom");
-    putU16(zones, 22, 15);
-    putU16(zones, 24, 30);
     putText(zones.subspan(kZoneRecord, 22), "Garaż");
-
-    auto comm = r[Sec::COMM];
-    comm[0] |= 0x03;
-    put8bit(comm.subspan(kCommPassword, kCommPasswordSize + 1), commPassword);
-    put8bit(comm.subspan(kCommService, 5), "907K");
-    put8bit(comm.subspan(kCommKey, 17), linkKeyText);
-
-    auto opt = r[Sec::OPT];
-    putText(opt.first(21), "Dravalon demo");
-    opt[62] = 20;
-    opt[78] = 3;
-    opt[79] = 30;
-    opt[81] = 1;
-    opt[93] = 0xB2;
-    opt[95] = 0x20;
-    opt[96] = 0x8F;
-    opt[97] = 0x01;
-
-    auto test = r[Sec::TEST];
-    test[2] = 24;
-    test[4] = 1;
-    put8bit(test.subspan(5, 21), "System ok");
-    test[26] = 1;
-    test[27] = 8;
-    test[28] = 1;
-    test[29] = 8;
-
-    auto wifi = r[Sec::WIFI];
-    putU32(wifi, 4, 1);
-    put8bit(wifi.subspan(8, 32), "Dravalon");
-    put8bit(wifi.subspan(40, 64), "58302746");
-
-    auto dev = r[Sec::DEV];
-    for (std::size_t m = 0; m < kModuleSlots; ++m) {
-        auto rec = dev.subspan(kModuleRecord * m, kModuleRecord);
-        const auto& f = kFactoryModules[m];
-        rec[0] = f.address;
-        rec[2] = f.inCount;
-        rec[3] = f.inFirst;
-        rec[4] = f.outCount;
-        rec[5] = f.outFirst;
-        rec[6] = f.specific;
-        rec[14] = 2;
-    }
-
-    auto wire = r[Sec::WIRE];
-    for (std::size_t k = 0; k < 2; ++k) {
-        auto rec = wire.subspan(kWireRecord * k, kWireRecord);
-        putText(rec.first(21), "czujnik " + std::to_string(k + 1));
-        putFloat(rec, 24, 99.0f);
-        putFloat(rec, 28, 0.0f);
-        putFloat(rec, 32, 10.0f);
-        putFloat(rec, 36, 1.0f);
-        rec[40] = 2;
-        rec[41] = 2;
-        putU16(rec, 216, 30);
-    }
+    putText(r[Sec::OPT].first(21), "Dravalon demo");
+    put8bit(r[Sec::COMM].subspan(kCommKey, 17), linkKeyText);
 
     c.panelVersions() = {softVersion, hardVersion, db::CurrentFormat};
     c.ResetDatabase();
@@ -424,14 +370,11 @@ std::vector<uint8_t> PanelModel::moduleList() const
             continue;
         // What the module reports of itself: its address and number ranges.
         std::memcpy(&list[at], &dev[at], 9);
-        const auto& f = kFactoryModules[m];
-        if (list[at] == 0 && list[at + 2] == 0 && list[at + 4] == 0) {
-            list[at] = f.address;
-            list[at + 2] = f.inCount;
-            list[at + 3] = f.inFirst;
-            list[at + 4] = f.outCount;
-            list[at + 5] = f.outFirst;
-            list[at + 6] = f.specific;
+        const auto& factory = factoryModuleTable();
+        if (list[at] == 0 && list[at + 2] == 0 && list[at + 4] == 0 && at + 7 <= factory.size()) {
+            list[at] = factory[at];
+            std::copy(factory.begin() + static_cast<std::ptrdiff_t>(at + 2), factory.begin() + static_cast<std::ptrdiff_t>(at + 7),
+                      list.begin() + static_cast<std::ptrdiff_t>(at + 2));
         }
         list[at + 10] = 1;
     }
