@@ -1,8 +1,8 @@
 // The yardstick of the window benchmark: a bare Qt Widgets main window with a
 // menu, a toolbar and a status bar, started and measured the same way.
+#include "app/BenchProbe.h"
+
 #include <QApplication>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QLabel>
 #include <QMainWindow>
 #include <QMenuBar>
@@ -11,7 +11,6 @@
 #include <QToolBar>
 
 #include <cstdio>
-#include <ctime>
 
 namespace {
 class FirstPaint : public QObject {
@@ -20,10 +19,7 @@ public:
     {
         if (e->type() == QEvent::Paint && !seen && o->isWidgetType()) {
             seen = true;
-            timespec ts{};
-            clock_gettime(CLOCK_REALTIME, &ts);
-            std::printf("paint_ns %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-            std::fflush(stdout);
+            dm::bench::printPaintTime();
             QTimer::singleShot(0, qApp, [] { QApplication::quit(); });
         }
         return false;
@@ -31,16 +27,6 @@ public:
     bool seen = false;
 };
 
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -59,7 +45,7 @@ int main(int argc, char** argv)
         app.installEventFilter(&fp);
     if (mode == "rss")
         QTimer::singleShot(3000, &app, [] {
-            std::printf("rss_kb %ld\n", rssKb());
+            std::printf("rss_kb %ld\n", dm::bench::rssKb());
             QApplication::quit();
         });
     w.show();

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/Messages.h"
+#include "core/StatusRecord.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -28,8 +29,8 @@ inline constexpr std::size_t kZoneRecordSize = 34;
 inline constexpr std::size_t kInputNameSize = 21;
 inline constexpr std::size_t kOutputNameSize = 21;
 inline constexpr std::size_t kZoneNameSize = 22;
-inline constexpr std::size_t kModuleRecordSize = 17;
-inline constexpr int kModuleSlotCount = 14;
+inline constexpr std::size_t kModuleRecordSize = kModuleEntrySize;
+inline constexpr int kModuleSlotCount = static_cast<int>(kModuleSlots);
 
 // The UTF-8 name at the start of record `index` of a section of records of
 // `recordSize` bytes, read within its `nameSize`-byte field; empty when the
@@ -51,6 +52,10 @@ struct ModuleRange {
 // table (or the table is short), the module is absent, or no part of its
 // range is within.
 std::optional<ModuleRange> moduleRange(std::span<const uint8_t> dev, int slot, RangeKind kind);
+
+// Two present modules (byte 9 = 1) with inputs (or outputs) that start at
+// the same index: the panel would number them twice, so writing is refused.
+bool modulesShareFirstIndex(std::span<const uint8_t> dev, RangeKind kind);
 
 // Where output `index` (zero-based) is: "Centrala" for the board's outputs,
 // else the first present module whose range holds it, as its name, " O" and

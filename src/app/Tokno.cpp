@@ -1,5 +1,6 @@
 #include "Tokno.h"
 
+#include "ConfigLabels.h"
 #include "DemoPanel.h"
 #include "EventsPage.h"
 #include "LanScanner.h"
@@ -88,27 +89,6 @@ Lang langFromNumber(int n)
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// Two present modules whose ranges start at the same place (count byte,
-// first-index byte of each 14-entry table row): the panel numbers them twice.
-bool overlappingModules(const Configinout& config, std::size_t countOffset, std::size_t firstOffset)
-{
-    const auto dev = config.records()[Sec::DEV];
-    constexpr std::size_t kEntry = 17;
-    constexpr std::size_t kModules = 14;
-    constexpr std::size_t kPresent = 9;
-    for (std::size_t a = 0; a < kModules; ++a) {
-        for (std::size_t b = a + 1; b < kModules; ++b) {
-            const std::size_t ea = a * kEntry, eb = b * kEntry;
-            if (eb + kEntry > dev.size())
-                return false;
-            if (dev[ea + kPresent] == 1 && dev[eb + kPresent] == 1 && dev[ea + countOffset] != 0 &&
-                dev[eb + countOffset] != 0 && dev[ea + firstOffset] == dev[eb + firstOffset])
-                return true;
-        }
-    }
-    return false;
-}
 
 } // namespace
 
@@ -1078,11 +1058,11 @@ void Tokno::writeCommand()
         showError(ui("IDS_557"), ui("IDS_577"));
         return;
     }
-    if (overlappingModules(config_, 2, 3)) {
+    if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Inputs)) {
         showError(QStringLiteral("Error"), ui("IDS_9096"));
         return;
     }
-    if (overlappingModules(config_, 4, 5)) {
+    if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Outputs)) {
         showError(QStringLiteral("Error"), ui("IDS_9097"));
         return;
     }

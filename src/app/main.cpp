@@ -1,8 +1,8 @@
 // dravalon-manager: the window program.
+#include "BenchProbe.h"
 #include "Tokno.h"
 
 #include <QApplication>
-#include <QFile>
 #include <QPainter>
 #include <QSplashScreen>
 #include <QTimer>
@@ -34,14 +34,6 @@ QPixmap splashPixmap()
 }
 
 // Measuring hooks of bench/window_start.sh (DM_BENCH=paint|rss).
-// The wall-clock time of the first paint, for the script to subtract its start time from.
-void printPaintTime()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    std::printf("paint_ns %lld\n", static_cast<long long>(ts.tv_sec) * 1000000000LL + ts.tv_nsec);
-    std::fflush(stdout);
-}
 
 class FirstPaint : public QObject {
 public:
@@ -50,7 +42,7 @@ public:
     {
         if (e->type() == QEvent::Paint && !seen_) {
             seen_ = true;
-            printPaintTime();
+            dm::bench::printPaintTime();
             QTimer::singleShot(0, &w_, [this] {
                 w_.setCloseWithoutAsking(true);
                 w_.close();
@@ -63,17 +55,6 @@ private:
     dm::app::Tokno& w_;
     bool seen_ = false;
 };
-
-long rssKb()
-{
-    QFile f(QStringLiteral("/proc/self/status"));
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').first().toLong();
-    return -1;
-}
 
 void installBenchHooks(dm::app::Tokno& w)
 {
@@ -88,7 +69,7 @@ void installBenchHooks(dm::app::Tokno& w)
             QTimer::singleShot(seconds > 0 ? seconds * 1000 : 3000, &w, [&w] {
                 timespec cpu{};
                 clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &cpu);
-                std::printf("rss_kb %ld\ncpu_ms %lld\n", rssKb(),
+                std::printf("rss_kb %ld\ncpu_ms %lld\n", dm::bench::rssKb(),
                             static_cast<long long>(cpu.tv_sec) * 1000 + cpu.tv_nsec / 1000000);
                 std::fflush(stdout);
                 w.setCloseWithoutAsking(true);
