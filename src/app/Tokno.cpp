@@ -145,11 +145,14 @@ Tokno::Tokno(ToknoOptions options, QWidget* parent)
     });
     progressTimer_.setInterval(50);
     connect(&progressTimer_, &QTimer::timeout, this, [this] {
-        if (task_)
+        if (task_ && progress_->maximum() > 0)
             progress_->setValue(task_->progressPercent());
     });
     ballTimer_.setInterval(500);
     connect(&ballTimer_, &QTimer::timeout, this, &Tokno::ballTick);
+    disconnectTimer_.setInterval(3000);
+    disconnectTimer_.setSingleShot(true);
+    connect(&disconnectTimer_, &QTimer::timeout, this, &Tokno::finishDisconnect);
 
     setLinkCommandsEnabled(false);
     retranslate();
@@ -766,6 +769,7 @@ void Tokno::startTask(TaskOptions o)
 {
     o.lang = language();
     o.searchDevices = searchAct_->isChecked();
+    o.timings = o.timings.scaled(options_.linkTimeScale);
     o.confirmFullWrite = [this] {
         bool yes = false;
         QMetaObject::invokeMethod(this, [this, &yes] { yes = confirmFullWrite(); }, Qt::BlockingQueuedConnection);
@@ -831,12 +835,15 @@ void Tokno::stopTask()
     if (!task_ || stopping_)
         return;
     stopping_ = true;
+    const bool closingSession = disconnecting_;
+    disconnectTimer_.stop();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     task_->stop();
     task_.reset();
     ++session_; // reports still queued from the old task are dropped
     QApplication::restoreOverrideCursor();
     stopping_ = false;
+    disconnecting_ = false;
     connected_ = false;
     identify_.reset();
     ballTimer_.stop();
@@ -850,37 +857,48 @@ void Tokno::stopTask()
     connection_->setStateText(QString());
     connectAct_->setIcon(dotIcon(Qt::gray));
     connectAct_->setText(ui("DM_UI_CONNECT"));
+    connectAct_->setEnabled(true);
+    connection_->connectButton()->setEnabled(true);
     connection_->setModeListEnabled(!(portReady_ && activeMode_ == Mode::Usb));
     showVersions(config_.panelVersions(), config_.boardId(), -1);
+    if (closingSession)
+        setStatusText(ui("IDS_520"), true);
     emit sessionEnded();
 }
 
 void Tokno::disconnectLocal()
 {
     // A local session ends with the panel's restart (it leaves the service
-    // link that way), then the task stops.
+    // link that way), then the task stops. The window says so at once and
+    // takes the panel commands away; the task's own reports of the restart
+    // are not shown.
     if (connected_) {
-        post(makeRequest(rq::PanelRestart), true);
+        disconnecting_ = true;
+        setLinkCommandsEnabled(false);
+        progressTimer_.stop();
+        progress_->hide();
         const QString text = ui("IDS_519");
         setStatusText(text);
         popup(text);
         connection_->connectButton()->setEnabled(false);
         connectAct_->setEnabled(false);
-        QTimer::singleShot(2000, this, [this] {
-            stopTask();
-            connection_->connectButton()->setEnabled(true);
-            connectAct_->setEnabled(true);
-            setStatusText(ui("IDS_520"), true);
-        });
+        post(makeRequest(rq::PanelRestart), true);
+        disconnectTimer_.start();
         return;
     }
     stopTask();
     setStatusText(ui("IDS_520"), true);
 }
 
+void Tokno::finishDisconnect()
+{
+    if (disconnecting_)
+        stopTask(); // says "closed" and gives the connect command back
+}
+
 void Tokno::connectCommand()
 {
-    if (stopping_)
+    if (stopping_ || disconnecting_)
         return;
     if (task_) {
         if (activeMode_ == Mode::Usb || activeMode_ == Mode::Demo)
@@ -953,6 +971,8 @@ void Tokno::connectCommand()
 
 void Tokno::onConnected(const SessionFacts& facts)
 {
+    if (disconnecting_)
+        return;
     connected_ = true;
     identify_ = facts.identify;
     setLinkCommandsEnabled(true);
@@ -982,18 +1002,27 @@ void Tokno::onTaskMessage(const QString& text, Beep b)
 {
     if (text.isEmpty())
         return;
+    // While a session closes, the status line keeps saying so.
+    if (disconnecting_ && b != Beep::Error)
+        return;
     setStatusText(text, true);
     beep(b);
 }
 
 void Tokno::onProgressMode(ProgressMode m)
 {
-    if (m == ProgressMode::Off) {
+    if (m == ProgressMode::Off || disconnecting_) {
         progressTimer_.stop();
         progress_->hide();
         return;
     }
-    progress_->setValue(0);
+    // A wait of unknown length shows a busy bar, a transfer its share.
+    if (m == ProgressMode::Busy) {
+        progress_->setRange(0, 0);
+    } else {
+        progress_->setRange(0, 100);
+        progress_->setValue(task_ ? task_->progressPercent() : 0);
+    }
     progress_->setStyleSheet(m == ProgressMode::Receiving ? QStringLiteral("QProgressBar::chunk{background:#2e7d32;}")
                                                           : QStringLiteral("QProgressBar::chunk{background:#c62828;}"));
     progress_->show();
@@ -1022,8 +1051,10 @@ void Tokno::onConfigurationRead(const ConfigDatabase& image)
 
 void Tokno::onRequestDone(int code, int result)
 {
-    Q_UNUSED(code);
     Q_UNUSED(result);
+    // The panel has taken the restart: the session can go.
+    if (code == rq::PanelRestart && disconnecting_)
+        QTimer::singleShot(0, this, &Tokno::finishDisconnect);
 }
 
 void Tokno::post(Request r, bool clearQueue)

@@ -39,6 +39,7 @@ struct ToknoOptions {
     QString settingsPath;            // empty: the default config.ini
     UsbDiscovery::Lister usbLister;  // empty: the system's serial ports
     int demoBaudRate = 460800;       // the virtual panel's pace
+    double linkTimeScale = 1.0;      // the task's fixed pauses times this (tests)
     // LAN discovery: empty takes [Discovery] from the settings; the pause
     // between two looks.
     std::optional<LanDiscoveryOptions> lanOptions;
@@ -70,6 +71,11 @@ public:
     Komunikacja* task() const { return task_.get(); }
     DemoPanel* demoPanel() const { return demo_.get(); }
     bool isConnected() const { return connected_; }
+    bool isDisconnecting() const { return disconnecting_; }
+    QProgressBar* progressBar() const { return progress_; }
+    QAction* readAction() const { return readAct_; }
+    QAction* writeAction() const { return writeAct_; }
+    QAction* connectAction() const { return connectAct_; }
     ConnectionPage* connectionPage() const { return connection_; }
     LiveViews* liveViews() const { return views_; }
     EventsPage* eventsPage() const { return events_; }
@@ -126,6 +132,7 @@ private:
     void startTask(TaskOptions options);
     void stopTask();
     void disconnectLocal();
+    void finishDisconnect();
     void onConnected(const SessionFacts& facts);
     void onLinkLost();
     void onTaskMessage(const QString& text, Beep beep);
@@ -158,6 +165,7 @@ private:
     int session_ = 0;         // counts task starts; reports of an older task are dropped
     bool connected_ = false;
     bool stopping_ = false;
+    bool disconnecting_ = false; // a local session is being closed (the panel restarts)
     bool usbRetry_ = true;
     bool readingConfiguration_ = false;
     bool askReadPending_ = false;
@@ -219,6 +227,7 @@ private:
     QTimer progressTimer_;
     QTimer ballTimer_;
     QTimer popupTimer_;
+    QTimer disconnectTimer_; // the longest a closing session waits for the panel
 };
 
 } // namespace dm::app

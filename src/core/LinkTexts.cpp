@@ -88,6 +88,8 @@ constexpr MessageText kTexts[] = {
     {"DM_TASK_CLOSED", "Zamknięcie wątku komunikacji z centralą", ""},
     {"DM_TCP_LOST", "Błąd/utrata połączenia sieciowego TCP/IP", ""},
     {"DM_USB_RETRY", "Ponowna próba uruchomienia komunikacji poprzez USB port:", ""},
+    {"DM_WRITE_CONFIRMING", "Centrala zapisuje konfigurację, czekam na potwierdzenie...", "The panel is storing the configuration, waiting for its confirmation..."},
+    {"DM_WRITE_MODULES", "Czekam na potwierdzenie modułów rozszerzeń...", "Waiting for the expansion modules to confirm..."},
     // The login exchange.
     {"IDS_101", "Wyślij do centrali sms o treści: ", "Send an SMS to the central office saying: "},
     {"IDS_104", "Sparowano z centralą ,próba nawiązania połączenia ", "Paired with the control panel, attempt to establish a connection"},

@@ -40,6 +40,17 @@ QString decimal(long long v)
 
 } // namespace
 
+LinkTimings LinkTimings::scaled(double factor) const
+{
+    LinkTimings t = *this;
+    for (int* v : {&t.usbSettleMs, &t.afterRequestMs, &t.identifyRetryMs, &t.linkLostMs, &t.networkLostMs, &t.usbPollMs,
+                   &t.usbReturnMs, &t.restartOffUsbMs, &t.writeSettleMs, &t.moduleListMs, &t.moduleFailureMs,
+                   &t.serviceModeMs, &t.incompatibleMs})
+        if (*v > 0)
+            *v = std::max(1, static_cast<int>(*v * factor));
+    return t;
+}
+
 Komunikacja::Komunikacja(TaskOptions options, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
@@ -53,6 +64,11 @@ Komunikacja::Komunikacja(TaskOptions options, QObject* parent)
         options_.portAvailable = [](const QString& port) {
             return QFileInfo::exists(port.startsWith(QLatin1Char('/')) ? port : QStringLiteral("/dev/") + port);
         };
+    // A posted request ends the task's idle wait at once.
+    queue_.setOnPost([this] {
+        { std::lock_guard lock(mutex_); }
+        wake_.notify_all();
+    });
 }
 
 Komunikacja::~Komunikacja()
@@ -96,12 +112,6 @@ void Komunikacja::stop()
     thread_ = nullptr;
 }
 
-int Komunikacja::progressPercent() const
-{
-    std::lock_guard lock(mutex_);
-    return xm_ ? xm_->progress.load() : 0;
-}
-
 std::optional<ConfigDatabase> Komunikacja::baseline() const
 {
     std::lock_guard lock(mutex_);
@@ -118,6 +128,27 @@ bool Komunikacja::sleepFor(int ms)
     std::unique_lock lock(mutex_);
     wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_.load(); });
     return !stop_;
+}
+
+void Komunikacja::waitForWork(int ms)
+{
+    std::unique_lock lock(mutex_);
+    wake_.wait_for(lock, std::chrono::milliseconds(ms), [this] { return stop_.load() || queue_.pending() > 0; });
+}
+
+void Komunikacja::beginOperation(ProgressMode mode)
+{
+    progress_.begin();
+    operationMode_ = mode;
+    emit progressMode(mode);
+}
+
+void Komunikacja::endOperation()
+{
+    if (operationMode_ != ProgressMode::Off)
+        progress_.finish();
+    operationMode_ = ProgressMode::Off;
+    emit progressMode(ProgressMode::Off);
 }
 
 QString Komunikacja::text(const char* key) const
@@ -216,7 +247,7 @@ bool Komunikacja::logIn(::QTcpSocket& socket)
     if (relay) {
         // The panel dials in to the relay when it gets this SMS.
         sayText(text("IDS_101") + options_.servicePassword + QStringLiteral(" connect"));
-        emit progressMode(ProgressMode::Receiving);
+        emit progressMode(ProgressMode::Busy);
         for (int waited = 0; waited < options_.smsHintMs && !stopRequested(); waited += 1000)
             sleepFor(std::min(1000, options_.smsHintMs - waited));
     }
@@ -294,14 +325,16 @@ int32_t Komunikacja::waitResult(int seconds)
 
 void Komunikacja::run()
 {
+    const LinkTimings& tm = options_.timings;
     // A USB port that has just appeared needs a moment before it talks.
     if (options_.medium == TaskOptions::Medium::Serial)
-        sleepFor(1000);
+        sleepFor(tm.usbSettleMs);
 
-    if (!stopRequested() && !openChannel()) {
-        if (!options_.login) // a failed login has said why
+    // Asked to stop before the link was even open: nothing to close.
+    if (stopRequested() || !openChannel()) {
+        if (!stopRequested() && !options_.login) // a failed login has said why
             say("IDS_533", Beep::Error);
-        emit progressMode(ProgressMode::Off);
+        endOperation();
         running_ = false;
         emit finished();
         return;
@@ -312,7 +345,9 @@ void Komunikacja::run()
     int attempts = 0;
     statusPolls_ = 0;
 
-    while (!stopRequested()) {
+    // Every pass starts with an open link: a path that closes it either opens
+    // it again or leaves the loop.
+    while (!stopRequested() && xm_) {
         try {
             if (!connected_) {
                 if (identify()) {
@@ -323,7 +358,7 @@ void Komunikacja::run()
                     attempts = 0;
                     emit connected(SessionFacts{facts_, {}});
                 } else if (!stopRequested()) {
-                    sleepFor(200);
+                    sleepFor(tm.identifyRetryMs);
                     if (options_.remoteMode) {
                         if (attempts == options_.remoteIdentifyAttempts) {
                             say("IDS_568", Beep::Error);
@@ -342,19 +377,21 @@ void Komunikacja::run()
                 const auto r = queue_.take();
                 if (r->code == rq::EndSession) {
                     say("DM_TASK_CLOSED", Beep::None, false);
-                    emit progressMode(ProgressMode::Off);
+                    endOperation();
                     connected_ = false;
                     break;
                 }
                 handle(*r);
+                if (!xm_) // the link went with the request (a restart off USB that did not come back)
+                    break;
                 const bool skipPoll = r->code == rq::RemoteUpdate || r->code == rq::PanelRestart;
                 if (!skipPoll && connected_) {
                     queue_.post(rq::Status);
                     if (!(options_.remoteMode && !xm_->directLink && !xm_->relaySession))
-                        sleepFor(200);
+                        sleepFor(tm.afterRequestMs);
                 }
-            } else {
-                sleepFor(50);
+            } else if (connected_) {
+                waitForWork(250);
             }
 
             if (stopRequested())
@@ -367,24 +404,20 @@ void Komunikacja::run()
                     || (failures_ >= 3 && options_.remoteMode))) {
                 connected_ = false;
                 emit linkLost();
-                emit progressMode(ProgressMode::Off);
+                endOperation();
                 if (stopRequested())
                     break;
-                sleepFor(2000);
+                sleepFor(tm.linkLostMs);
                 say("IDS_604", Beep::Error);
                 if (direct || options_.medium != TaskOptions::Medium::Serial) {
                     say("DM_TCP_LOST", Beep::Error);
-                    sleepFor(2500);
+                    sleepFor(tm.networkLostMs);
                     break;
                 }
             }
 
             // Over USB, wait for the port to come back and start again.
             if (xm_->linkAbort && !options_.remoteMode && !direct && options_.medium == TaskOptions::Medium::Serial) {
-                {
-                    std::lock_guard lock(mutex_);
-                    xm_->linkAbort = false; // the old link is gone; the new one starts clean below
-                }
                 closeChannel();
                 portReady_ = false;
                 while (!stopRequested()) {
@@ -392,19 +425,15 @@ void Komunikacja::run()
                         portReady_ = true;
                     if (portReady_)
                         break;
-                    sleepFor(100);
+                    sleepFor(tm.usbPollMs);
                 }
                 if (stopRequested())
                     break;
                 sayText(text("DM_USB_RETRY") + QLatin1Char(' ') + options_.portName);
-                sleepFor(4500);
-                if (stopRequested() || !openChannel()) {
-                    if (stopRequested())
-                        break;
-                    // Not there after all: try again on the next pass.
-                    if (!openChannel())
-                        break;
-                }
+                sleepFor(tm.usbReturnMs);
+                // Not there after all: one more try, then the task ends.
+                if (stopRequested() || (!openChannel() && !openChannel()))
+                    break;
             }
         } catch (const ECommError&) {
             if (xm_)
@@ -418,7 +447,7 @@ void Komunikacja::run()
     }
 
     connected_ = false;
-    emit progressMode(ProgressMode::Off);
+    endOperation();
     closeChannel();
     running_ = false;
     emit finished();
@@ -453,7 +482,7 @@ bool Komunikacja::identify()
     if (!facts_.compatible()) {
         emit message(text("IDS_415"), Beep::Error, true);
         closing_ = true;
-        sleepFor(5000);
+        sleepFor(options_.timings.incompatibleMs);
         return false;
     }
 
@@ -494,17 +523,21 @@ void Komunikacja::handle(const Request& r)
         return;
     }
 
-    const bool receiving = r.code == rq::ReadConfig || r.code == rq::ReadEvents || r.code == rq::Status
-                        || r.code == rq::IdentifyModules || r.code == rq::ReadCodes || r.code == rq::ReadScreens
+    // What the progress bar shows: a share for operations that move data,
+    // a busy bar for the ones that only wait for the panel.
+    const bool receiving = r.code == rq::ReadConfig || r.code == rq::ReadEvents || r.code == rq::IdentifyModules
+                        || r.code == rq::ReadCodes || r.code == rq::ReadScreens
                         || (r.code == rq::RadioController && r.payload.size() > 1
-                            && (r.payload[1] == 7 || r.payload[1] == 8));
+                            && (r.payload[1] == 7 || r.payload[1] == 8 || r.payload[1] == 14));
+    const bool sending = r.code == rq::WriteScreens || r.code == rq::WriteCodes;
     if (r.code != rq::Status)
-        emit progressMode(receiving ? ProgressMode::Receiving : ProgressMode::Sending);
+        beginOperation(receiving ? ProgressMode::Receiving : sending ? ProgressMode::Sending : ProgressMode::Busy);
 
     const auto msg = messageBytes(r);
+    progress_.transfer(0, 3, xm_->progress);
     if (send(msg) < 1) {
         ++failures_;
-        emit progressMode(ProgressMode::Off);
+        endOperation();
         emitDone(r.code, -1);
         return;
     }
@@ -536,7 +569,9 @@ void Komunikacja::handle(const Request& r)
     case rq::ClearEvents: simple(3, rw::Ok, "IDS_600", "IDS_601"); break;
     case rq::IdentifyModules: {
         say("IDS_595", Beep::None, false);
-        sleepFor(4000);
+        progress_.waiting(3, 87, options_.timings.moduleListMs);
+        sleepFor(options_.timings.moduleListMs);
+        progress_.transfer(90, 10, xm_->progress);
         const int n = receive(buf, kModuleListSize);
         if (moduleListComplete(static_cast<std::size_t>(std::max(n, 0)))) {
             say("IDS_596", Beep::Info);
@@ -563,15 +598,18 @@ void Komunikacja::handle(const Request& r)
     }
     case rq::RadioController: {
         const int sub = r.payload.size() > 1 ? r.payload[1] : -1;
+        progress_.transfer(3, 30, xm_->progress);
         if (sub == 15 && send(r.data) < 1) {
-            emit progressMode(ProgressMode::Off);
+            endOperation();
             emitDone(r.code, -1);
             break;
         }
+        progress_.waiting(33, 7, 2000);
         const int32_t res = waitResult(5);
         if (res != rw::OkChar) {
             sayText(QStringLiteral("Błąd zapisu ustawień APN!"), Beep::Error);
         } else {
+            progress_.transfer(40, 60, xm_->progress);
             const int n = receive(buf, sub == 14 ? 3000 : 512);
             if (n >= 1)
                 emit dataReceived(r.code, sub, QByteArray(reinterpret_cast<const char*>(buf.data()), n));
@@ -634,22 +672,29 @@ void Komunikacja::handle(const Request& r)
         if (options_.medium == TaskOptions::Medium::Serial) {
             // The panel drops off USB while it restarts.
             closeChannel();
-            sleepFor(8000);
+            sleepFor(options_.timings.restartOffUsbMs);
             if (!stopRequested() && !openChannel())
                 closing_ = true;
+            if (!xm_) { // no link to report the end of the request on
+                connected_ = false;
+                endOperation();
+                return;
+            }
         }
         connected_ = false;
         break;
     }
     case rq::ServiceMode:
         waitResult(1);
-        sleepFor(1500);
+        sleepFor(options_.timings.serviceModeMs);
         emitDone(r.code, rw::Ok);
         break;
     case rq::TestPush: simple(20, rw::Ok, "DM_PUSH_SENT", "DM_PUSH_FAILED"); break;
     case rq::NetworkRestart: simple(10, rw::Ok, "IDS_581", nullptr); break;
     case rq::ReadCodes: {
+        progress_.waiting(3, 7, 1000);
         const int32_t res = waitResult(2);
+        progress_.transfer(10, 90, xm_->progress);
         // The block is cleared first and must come whole: codes of another
         // panel must never survive a short read.
         if (res == rw::Ok && receive(buf, kUserCodesSize) == static_cast<int>(kUserCodesSize)) {
@@ -663,14 +708,18 @@ void Komunikacja::handle(const Request& r)
         break;
     }
     case rq::WriteCodes: {
+        progress_.waiting(3, 7, 1000);
         const int32_t res = waitResult(2);
+        progress_.transfer(10, 90, xm_->progress);
         const bool ok = res == rw::Ok && send(r.data) >= 1;
         say(ok ? "DM_CODES_WRITTEN" : "DM_CODES_WRITE_FAILED", ok ? Beep::Info : Beep::Error);
         emitDone(r.code, ok ? rw::Ok : -1);
         break;
     }
     case rq::ReadScreens: {
+        progress_.waiting(3, 7, 2000);
         const int32_t res = waitResult(10);
+        progress_.transfer(10, 90, xm_->progress);
         if (res == rw::OkChar && receive(buf, kScreenTransferSize) == static_cast<int>(kScreenTransferSize)) {
             say("IDS_566", Beep::Info);
             emit dataReceived(r.code, r.value, QByteArray(reinterpret_cast<const char*>(buf.data()), static_cast<int>(kScreenSlotSize)));
@@ -682,7 +731,9 @@ void Komunikacja::handle(const Request& r)
         break;
     }
     case rq::WriteScreens: {
+        progress_.transfer(3, 87, xm_->progress);
         const bool sent = send(r.data) >= 1;
+        progress_.waiting(90, 10, 3000);
         const int32_t res = sent ? waitResult(10) : rw::TimedOut;
         if (res == rw::OkChar) {
             say("IDS_543", Beep::Info);
@@ -707,7 +758,7 @@ void Komunikacja::handle(const Request& r)
         break;
     }
     if (r.code != rq::Status)
-        emit progressMode(ProgressMode::Off);
+        endOperation();
 }
 
 void Komunikacja::readStatus()
@@ -757,12 +808,14 @@ void Komunikacja::readConfiguration(const Request&)
 {
     say("IDS_579", Beep::None);
     if (!(options_.remoteMode && !xm_->directLink)) {
+        progress_.waiting(3, 5, 1000);
         if (waitResult(10) == rw::Refused) {
             say("IDS_580", Beep::Error);
             emitDone(rq::ReadConfig, rw::Refused);
             return;
         }
     }
+    progress_.transfer(8, 92, xm_->progress);
     const std::optional<ConfigDatabase> image = receiveConfiguration(*xm_);
     if (!image) {
         say("IDS_582", Beep::Error);
@@ -797,7 +850,6 @@ void Komunikacja::writeConfiguration(const Request& r)
         plan = planConfigWrite(image, base ? &*base : nullptr, fullRewriteFlagged_, writeFailed_);
         if (plan.unchanged) {
             if (!options_.confirmFullWrite || !options_.confirmFullWrite()) {
-                emit progressMode(ProgressMode::Off);
                 emitDone(r.code, 0);
                 return;
             }
@@ -806,10 +858,11 @@ void Komunikacja::writeConfiguration(const Request& r)
         break;
     }
 
-    emit progressMode(ProgressMode::Sending);
+    beginOperation(ProgressMode::Sending);
+    progress_.transfer(0, 2, xm_->progress);
     if (send(plan.header()) < 1) {
         ++failures_;
-        emit progressMode(ProgressMode::Off);
+        endOperation();
         emitDone(r.code, -1);
         return;
     }
@@ -817,6 +870,7 @@ void Komunikacja::writeConfiguration(const Request& r)
 
     say("IDS_572", Beep::None, false);
     int32_t res = rw::TimedOut;
+    progress_.transfer(2, 78, xm_->progress);
     if (send(plan.data) >= 1) {
         // The image may carry a new TCP/IP key.
         std::array<uint8_t, 38> comm{};
@@ -825,7 +879,9 @@ void Komunikacja::writeConfiguration(const Request& r)
             std::memcpy(key.data(), comm.data() + kCommKeyOffset, key.size());
             xm_->setLinkKey(key);
         }
-        sleepFor(2000);
+        say("DM_WRITE_CONFIRMING", Beep::None, false);
+        progress_.waiting(80, 15, options_.timings.writeSettleMs + 1000);
+        sleepFor(options_.timings.writeSettleMs);
         res = waitResult(5);
     }
     if (res == rw::Ok) {
@@ -838,11 +894,13 @@ void Komunikacja::writeConfiguration(const Request& r)
         std::array<uint8_t, 238> dev{};
         image.GetSection("DEV", dev);
         if (modulePresent(dev, 0) || modulePresent(dev, 1) || modulePresent(dev, 2) || modulePresent(dev, 3)) {
+            say("DM_WRITE_MODULES", Beep::None, false);
+            progress_.waiting(95, 4, 10000);
             if (waitResult(15) == rw::OkChar) {
                 say("IDS_574", Beep::Info);
             } else {
                 say("IDS_575", Beep::Error);
-                sleepFor(1000);
+                sleepFor(options_.timings.moduleFailureMs);
                 writeFailed_ = true;
             }
         }
@@ -852,17 +910,27 @@ void Komunikacja::writeConfiguration(const Request& r)
         std::lock_guard lock(mutex_);
         baseline_.reset();
     }
-    emit progressMode(ProgressMode::Off);
+    endOperation();
     emitDone(r.code, res);
 }
 
 void Komunikacja::readEvents(const Request& r)
 {
+    // The count, then count / 50 + 1 blocks: each block its share of the bar.
+    progress_.transfer(3, 2, xm_->progress);
     const EventReadOutcome out = receiveEvents(*xm_, [&](int32_t count, int readSoFar) {
+        const EventPlan plan = planEventRead(count);
+        if (!plan.valid)
+            return;
+        const int done = readSoFar / static_cast<int>(kEventsPerBlock);
+        const double share = 95.0 / plan.blocks;
+        if (done < plan.blocks)
+            progress_.transfer(5 + share * done, share, xm_->progress);
         if (readSoFar == 0)
             sayText(text("IDS_560") + decimal(count), Beep::None, false);
         else
-            sayText(text("IDS_562") + decimal(readSoFar), Beep::None, false);
+            sayText(text("IDS_562") + decimal(std::min(readSoFar, count)) + QStringLiteral(" / ") + decimal(count),
+                    Beep::None, false);
     });
     switch (out.kind) {
     case EventReadOutcome::Kind::NoCount: // a count that never came is a failed read, not an empty one

@@ -10,6 +10,7 @@
 #include "core/ByteChannel.h"
 #include "core/Ixocommtask.h"
 #include "core/Messages.h"
+#include "core/OperationProgress.h"
 #include "core/Operatorthread.h"
 #include "core/StatusRecord.h"
 #include "core/Xmodem.h"
@@ -33,11 +34,35 @@ namespace dm {
 class TCommPort;
 
 enum class Beep { None, Info, Error };
-enum class ProgressMode { Off, Receiving, Sending };
+// Receiving and Sending: a transfer whose share is known; Busy: a wait
+// whose length is not.
+enum class ProgressMode { Off, Receiving, Sending, Busy };
 
 struct SessionFacts {
     IdentifyInfo identify;
     QString connectionLabel; // "lokalnie wifi/lan", "zdalnie gprs", … (empty over USB)
+};
+
+// The task's fixed pauses, in milliseconds, with the protocol's values. Tests
+// run them scaled down; the panel's own time-outs (result words, transfers)
+// are not among them.
+struct LinkTimings {
+    int usbSettleMs = 1000;       // a USB port that has just appeared
+    int afterRequestMs = 200;     // between a request and the status poll after it
+    int identifyRetryMs = 200;    // after a failed identify
+    int linkLostMs = 2000;        // after the link is lost, before saying so
+    int networkLostMs = 2500;     // after a lost network link, before the task ends
+    int usbPollMs = 100;          // looking for the USB port to come back
+    int usbReturnMs = 4500;       // before talking to a port that came back
+    int restartOffUsbMs = 8000;   // the panel is off USB while it restarts
+    int writeSettleMs = 2000;     // the panel stores a written configuration
+    int moduleListMs = 4000;      // the panel asks its modules (request 7)
+    int moduleFailureMs = 1000;   // after modules did not take a write
+    int serviceModeMs = 1500;     // after request 50
+    int incompatibleMs = 5000;    // showing an incompatible panel before ending
+
+    // Every pause times `factor` (at least 1 ms where it was not 0).
+    LinkTimings scaled(double factor) const;
 };
 
 struct TaskOptions {
@@ -66,6 +91,7 @@ struct TaskOptions {
     int remoteIdentifyAttempts = 10;  // failed identifies before a remote session gives up
     bool searchDevices = false;       // post request 7 once, on the fifth status poll
     Lang lang = Lang::English;
+    LinkTimings timings;
     // Over USB: whether the panel's port is back (discovery fills this in;
     // by default, whether the device exists).
     std::function<bool(const QString& port)> portAvailable;
@@ -92,7 +118,9 @@ public:
     void stop();
     bool isRunning() const { return running_; }
     bool isConnected() const { return connected_; }
-    int progressPercent() const;
+    // The running operation's progress: rises monotonically over all its
+    // transfers and waits, 100 only once it has ended.
+    int progressPercent() const { return progress_.percent(); }
     std::atomic<bool>& portReady() { return portReady_; }
 
     // The image a configuration write changes from, once the session has one
@@ -129,6 +157,10 @@ private:
     void readStatus();
     int32_t waitResult(int seconds);
     bool sleepFor(int ms); // false when asked to stop
+    // Idle: until a request is posted, the task is asked to stop, or `ms` pass.
+    void waitForWork(int ms);
+    void beginOperation(ProgressMode mode);
+    void endOperation();
     bool stopRequested() const;
     void say(const char* key, Beep beep = Beep::None, bool popup = true);
     void sayText(const QString& text, Beep beep = Beep::None, bool popup = true);
@@ -154,6 +186,9 @@ private:
     std::atomic<bool> identifyModulesPending_{true};
     std::atomic<bool> fullRewriteFlagged_{false};
     std::atomic<int> progressShadow_{0};
+
+    OperationProgress progress_;
+    ProgressMode operationMode_ = ProgressMode::Off;
 
     mutable std::mutex mutex_;
     std::condition_variable wake_;

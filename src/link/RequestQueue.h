@@ -7,6 +7,7 @@
 #include "core/Ixocommtask.h"
 
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -16,13 +17,21 @@ class RequestQueue {
 public:
     static constexpr std::size_t Capacity = 10;
 
+    // Called after every accepted post (the task wakes up on it). Set
+    // before anything is posted.
+    void setOnPost(std::function<void()> f) { onPost_ = std::move(f); }
+
     // False (and the request dropped) when ten are already pending.
     bool post(Request r)
     {
-        std::lock_guard lock(mutex_);
-        if (entries_.size() >= Capacity)
-            return false;
-        entries_.push_back(std::move(r));
+        {
+            std::lock_guard lock(mutex_);
+            if (entries_.size() >= Capacity)
+                return false;
+            entries_.push_back(std::move(r));
+        }
+        if (onPost_)
+            onPost_();
         return true;
     }
     bool post(int code, int value = 0) { return post(makeRequest(code, value)); }
@@ -52,6 +61,7 @@ public:
 private:
     mutable std::mutex mutex_;
     std::deque<Request> entries_;
+    std::function<void()> onPost_;
 };
 
 } // namespace dm

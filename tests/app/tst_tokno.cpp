@@ -26,7 +26,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <QProgressBar>
+
 #include <deque>
+#include <random>
 
 using namespace dm;
 using namespace dm::app;
@@ -86,14 +89,16 @@ private:
     QTemporaryDir dir_;
     QString ini() const { return dir_.filePath(QStringLiteral("config.ini")); }
 
-    std::unique_ptr<TestWindow> makeWindow(QList<PortEntry> usbPorts = {}, std::optional<LanDiscoveryOptions> lan = {})
+    std::unique_ptr<TestWindow> makeWindow(QList<PortEntry> usbPorts = {}, std::optional<LanDiscoveryOptions> lan = {},
+                                           int baudRate = 0)
     {
         ToknoOptions o;
         o.lanOptions = lan;
         o.lanPauseMs = 100;
         o.settingsPath = ini();
         o.usbLister = [usbPorts] { return usbPorts; };
-        o.demoBaudRate = 0;
+        o.demoBaudRate = baudRate;
+        o.linkTimeScale = 0.1;
         auto w = std::make_unique<TestWindow>(o);
         w->show();
         return w;
@@ -242,6 +247,121 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().count('\n') >= w->eventsPage()->rowCount());
 
+        closeWindow(*w);
+    }
+
+    // Connect and disconnect (or quit) at random moments: while the port
+    // opens, during identify, with the first status polls under way.
+    void quickDisconnectOrQuitIsSafe()
+    {
+        std::mt19937 rng(11);
+        for (int round = 0; round < 12; ++round) {
+            const int delay = std::uniform_int_distribution<int>(0, 400)(rng);
+            auto w = makeWindow({}, {}, 460800);
+            w->connectCommand();
+            QTest::qWait(delay);
+            if (round % 3 == 2) { // quit during the connect
+                closeWindow(*w);
+                QVERIFY(!w->task());
+                continue;
+            }
+            w->connectCommand(); // Rozłącz
+            QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 10000);
+            QVERIFY(w->connectAction()->isEnabled());
+            QVERIFY(!w->readAction()->isEnabled());
+            // And it connects again afterwards.
+            if (round % 3 == 0) {
+                connectDemo(*w);
+                w->connectCommand();
+                QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 10000);
+            }
+            closeWindow(*w);
+        }
+    }
+
+    // Closing a session says so at once, takes the panel commands away at
+    // once and shows no progress of the panel's restart.
+    void disconnectSaysClosingAtOnce()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        QVERIFY(w->readAction()->isEnabled());
+        w->connectCommand();
+        QCOMPARE(w->statusText(), ui("IDS_519", Lang::Polish));
+        QVERIFY(!w->readAction()->isEnabled());
+        QVERIFY(!w->writeAction()->isEnabled());
+        QVERIFY(!w->progressBar()->isVisible());
+        QVERIFY(w->isDisconnecting());
+        // Nothing the task says about the restart replaces it meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isDisconnecting() || w->statusText() != ui("IDS_519", Lang::Polish), 10000);
+        QVERIFY(!w->progressBar()->isVisible() || !w->isDisconnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 10000);
+        QCOMPARE(w->statusText(), ui("IDS_520", Lang::Polish));
+        closeWindow(*w);
+    }
+
+    // Over a whole operation (all its transfers and waits) the bar only
+    // rises, and shows 100 only at the end.
+    void progressRisesOverTheWholeOperation()
+    {
+        auto w = makeWindow({}, {}, 460800);
+        connectDemo(*w);
+        QList<int> seen;
+        QProgressBar* bar = w->progressBar();
+        // Sampled as the user sees it: on every change of the value.
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) {
+            if (bar->isVisible() && bar->maximum() > 0)
+                seen << v;
+        });
+        // Runs one operation; the values the bar showed meanwhile.
+        auto run = [&](const std::function<void()>& start, int code) {
+            seen.clear();
+            int result = -100;
+            auto c = connect(w->task(), &Komunikacja::requestDone, this, [&](int done, int r) {
+                if (done == code)
+                    result = r;
+            });
+            start();
+            QTest::qWaitFor([&] { return result != -100; }, 30000);
+            disconnect(c);
+            QTest::qWaitFor([&] { return !bar->isVisible(); }, 5000);
+            return result;
+        };
+        auto risesToTheEnd = [&](const QList<int>& v) {
+            for (int i = 1; i < v.size(); ++i)
+                if (v[i] < v[i - 1])
+                    return false;
+            for (int i = 0; i + 1 < v.size(); ++i)
+                if (v[i] >= 100)
+                    return false;
+            return true;
+        };
+        w->showPage(QStringLiteral("eventspage"));
+        auto* readAll = w->eventsPage()->findChild<QPushButton*>(QStringLiteral("ReadEvents"));
+        QVERIFY(readAll);
+        QCOMPARE(run([&] { readAll->click(); }, rq::ReadEvents), 300);
+        QVERIFY2(seen.size() >= 5 && risesToTheEnd(seen), qPrintable(QDebug::toString(seen)));
+        QCOMPARE(run([&] { w->readCommand(); }, rq::ReadConfig), rw::Ok);
+        QVERIFY2(risesToTheEnd(seen), qPrintable(QDebug::toString(seen)));
+        w->answers = {true};
+        QCOMPARE(run([&] { w->writeCommand(); }, rq::WriteConfig), rw::Ok);
+        QVERIFY2(seen.size() >= 2 && risesToTheEnd(seen), qPrintable(QDebug::toString(seen)));
+        closeWindow(*w);
+
+        // The module check: the panel's wait for its modules, then the list.
+        QSettings(ini(), QSettings::IniFormat).setValue(QStringLiteral("DEVICES/SEARCH"), true);
+        w = makeWindow({}, {}, 460800);
+        bar = w->progressBar();
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) {
+            if (bar->isVisible() && bar->maximum() > 0)
+                seen << v;
+        });
+        w->connectCommand();
+        QTest::qWaitFor([&] { return w->isConnected(); }, 15000);
+        QCOMPARE(run([] {}, rq::IdentifyModules), rw::Ok);
+        QVERIFY2(seen.size() >= 3 && risesToTheEnd(seen), qPrintable(QDebug::toString(seen)));
+        QVERIFY(seen.first() < 50); // not full from the first instant
+        QFile::remove(ini());
         closeWindow(*w);
     }
 

@@ -3,6 +3,7 @@
 #include "core/MemoryChannel.h"
 #include "link/Komunikacja.h"
 #include "link/RequestQueue.h"
+#include "sim/PanelServers.h"
 #include "sim/PtyPort.h"
 #include "support/SimProcess.h"
 #include "sim/VirtualPanel.h"
@@ -14,7 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <random>
 #include <thread>
 
 #include <unistd.h>
@@ -234,6 +237,77 @@ TEST(Komunikacja, StopWhileWaitingForALongResultEndsPromptly)
     rig.task->stop();
     EXPECT_LT(t.elapsed(), 3000);
     EXPECT_FALSE(rig.task->isRunning());
+}
+
+// Stopping is safe at any moment of the task's life: while the port opens,
+// during identify, mid-transfer, while it waits for a result word, while the
+// panel restarts and the port is reopened. Random moments over many rounds,
+// against the virtual panel on a pseudo-terminal paced like the USB link
+// (the demo mode's set-up); run under ASan in the sanitizer tree.
+// DM_STOP_ROUNDS / DM_STOP_SEED repeat it longer or another way.
+TEST(Komunikacja, StopsSafelyAtAnyMoment)
+{
+    const char* roundsEnv = std::getenv("DM_STOP_ROUNDS");
+    const char* seedEnv = std::getenv("DM_STOP_SEED");
+    const int rounds = roundsEnv ? std::atoi(roundsEnv) : 36;
+    const unsigned seed = seedEnv ? static_cast<unsigned>(std::strtoul(seedEnv, nullptr, 10)) : 20261214u;
+    std::mt19937 rng(seed);
+    SCOPED_TRACE("DM_STOP_SEED=" + std::to_string(seed));
+
+    for (int round = 0; round < rounds; ++round) {
+        const int scenario = round % 6;
+        const int stopAfterMs = std::uniform_int_distribution<int>(0, scenario == 0 ? 150 : 700)(rng);
+        SCOPED_TRACE("round " + std::to_string(round) + " scenario " + std::to_string(scenario) + " stop after "
+                     + std::to_string(stopAfterMs) + " ms");
+
+        VirtualPanelOptions po;
+        po.baudRate = 460800;
+        po.restartMs = 100;
+        po.idleRequestMs = 400;
+        if (scenario == 4) { // silent after identify and the first status poll
+            po.faults.noAck = true;
+            po.faults.noAckAfter = 2;
+        }
+        VirtualPanel panel(po);
+        PtyPort pty;
+        ASSERT_TRUE(pty.ok()) << pty.error();
+        std::thread serving([&] { servePty(panel, pty, false); });
+
+        TaskOptions o;
+        o.portName = QString::fromStdString(pty.slavePath());
+        o.timings = LinkTimings{}.scaled(0.05);
+        auto task = std::make_unique<Komunikacja>(o);
+        bool connected = false;
+        QObject::connect(task.get(), &Komunikacja::connected, [&](const SessionFacts&) {
+            connected = true;
+            switch (scenario) {
+            case 1: task->queue().post(makeReadConfig("640287")); break;
+            case 2: task->queue().post(makeReadEvents(false)); break;
+            case 3: {
+                Request w = makeRequest(rq::WriteConfig, WriteFull);
+                const ConfigDatabase image = panel.image();
+                w.data.assign(image.bytes().begin(), image.bytes().end());
+                task->queue().post(std::move(w));
+                break;
+            }
+            case 4: task->queue().post(makeRequest(rq::SetClock)); break;
+            case 5: task->queue().post(makeRequest(rq::PanelRestart)); break;
+            default: break;
+            }
+        });
+        task->start();
+        waitFor([] { return false; }, stopAfterMs);
+        QElapsedTimer t;
+        t.start();
+        task->stop();
+        EXPECT_LT(t.elapsed(), 3000);
+        EXPECT_FALSE(task->isRunning());
+        EXPECT_FALSE(task->isConnected());
+        task.reset(); // and the object goes with nothing of it still running
+        panel.stop();
+        serving.join();
+        (void)connected;
+    }
 }
 
 TEST(Komunikacja, ReconnectsWhenTheUsbPortComesBack)
