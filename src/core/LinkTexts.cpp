@@ -57,7 +57,7 @@ constexpr MessageText kTexts[] = {
     {"IDS_584", "Odebrano status centrali", "Central panel status has been received"},
     {"IDS_560", "Start odczytu zdarzeń ilość:", "Start of event reading quantity:"},
     {"IDS_561", "Błąd odczytu zdarzeń !", "Error reading events!"},
-    {"IDS_562", "Odczytano:", "Readed"},
+    {"IDS_562", "Odczytano:", "Read:"},
     {"IDS_563", "Zdarzenia odczytane pomyślnie", "Events read successfully"},
     {"IDS_566", "Konfiguracja ekranu odczytana  poprawnie", "Screen configuration read correctly"},
     {"IDS_567", "Błąd odczytu konfiguracji ekranu !", "Error reading the screen configuration!"},

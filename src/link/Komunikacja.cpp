@@ -927,9 +927,9 @@ void Komunikacja::readEvents(const Request& r)
         if (done < plan.blocks)
             progress_.transfer(5 + share * done, share, xm_->progress);
         if (readSoFar == 0)
-            sayText(text("IDS_560") + decimal(count), Beep::None, false);
+            sayText(text("IDS_560") + QLatin1Char(' ') + decimal(count), Beep::None, false);
         else
-            sayText(text("IDS_562") + decimal(std::min(readSoFar, count)) + QStringLiteral(" / ") + decimal(count),
+            sayText(text("IDS_562") + QLatin1Char(' ') + decimal(std::min(readSoFar, count)) + QStringLiteral(" / ") + decimal(count),
                     Beep::None, false);
     });
     switch (out.kind) {
