@@ -386,6 +386,7 @@ void Tokno::buildStatusBar()
     progress_->setRange(0, 100);
     progress_->setMaximumWidth(160);
     progress_->setTextVisible(true);
+    progress_->setAlignment(Qt::AlignCenter);
     progress_->hide();
     ballLabel_ = new QLabel;
     ballLabel_->hide();
@@ -782,11 +783,8 @@ void Tokno::startTask(TaskOptions o)
     auto* t = task_.get();
     auto current = [this, session] { return session == session_; };
     connect(t, &Komunikacja::message, this, [this, current](const QString& text, Beep b, bool pop) {
-        if (!current())
-            return;
-        onTaskMessage(text, b);
-        if (pop)
-            popup(text);
+        if (current())
+            onTaskMessage(text, b, pop);
     });
     connect(t, &Komunikacja::progressMode, this, [this, current](ProgressMode m) {
         if (current())
@@ -998,7 +996,7 @@ void Tokno::onLinkLost()
     connectAct_->setIcon(dotIcon(QColor(0xf9, 0xa8, 0x25)));
 }
 
-void Tokno::onTaskMessage(const QString& text, Beep b)
+void Tokno::onTaskMessage(const QString& text, Beep b, bool pop)
 {
     if (text.isEmpty())
         return;
@@ -1007,6 +1005,8 @@ void Tokno::onTaskMessage(const QString& text, Beep b)
         return;
     setStatusText(text, true);
     beep(b);
+    if (pop)
+        popup(text);
 }
 
 void Tokno::onProgressMode(ProgressMode m)

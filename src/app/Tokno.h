@@ -135,7 +135,7 @@ private:
     void finishDisconnect();
     void onConnected(const SessionFacts& facts);
     void onLinkLost();
-    void onTaskMessage(const QString& text, Beep beep);
+    void onTaskMessage(const QString& text, Beep beep, bool pop);
     void onProgressMode(ProgressMode mode);
     void onConfigurationRead(const ConfigDatabase& image);
     void onRequestDone(int code, int result);

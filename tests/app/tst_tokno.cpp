@@ -297,6 +297,7 @@ private slots:
         QVERIFY(!w->progressBar()->isVisible() || !w->isDisconnecting());
         QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 10000);
         QCOMPARE(w->statusText(), ui("IDS_520", Lang::Polish));
+        QCOMPARE(w->lastPopup(), ui("IDS_519", Lang::Polish)); // not the restart's own report
         closeWindow(*w);
     }
 
