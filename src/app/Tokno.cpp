@@ -745,7 +745,7 @@ bool Tokno::saveTo(bool ask)
         showError(ui("IDS_4"), text);
         return false;
     }
-    setStatusText(ui("IDS_144") + QFileInfo(target).fileName() + ui("IDS_570") + QString::number(kRpnReportedSize) +
+    setStatusText(ui("IDS_144") + QFileInfo(target).fileName() + ui("IDS_570") + QString::number(QFileInfo(target).size()) +
                   ui("IDS_242"));
     beep(Beep::Info);
     askForName_ = false;

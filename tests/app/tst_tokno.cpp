@@ -204,7 +204,8 @@ private slots:
         QVERIFY(w->saveFileAs());
         QCOMPARE(w->currentFileName(), file);
         QCOMPARE(QFileInfo(file).size(), qint64(kRpnFileSize));
-        QVERIFY(w->statusText().contains(QStringLiteral("site.rpn")));
+        // The message gives the size of the file written.
+        QCOMPARE(w->statusText(), QStringLiteral("Plik zapisany, Nazwa: site.rpn rozmiar:45981 bajtów"));
         w->newConfiguration();
         QVERIFY(!(w->config().records() == readBack.records()));
         w->openName = file;
