@@ -683,6 +683,10 @@ void Tokno::showConfiguration()
 
 void Tokno::newConfiguration()
 {
+    // Connected, the factory names would label the panel's live state and a
+    // write would send them with a new TCP/IP key.
+    if (connected_ && !askYesNo(ui("IDS_207"), ui("DM_UI_ASK_NEW_CONNECTED")))
+        return;
     ::dm::newConfiguration(config_, settings_->factoryOptions(language()));
     showConfiguration();
     setStatusText(ui("DM_UI_NEW_DONE"), true);
@@ -699,7 +703,8 @@ void Tokno::openPath(const QString& path)
 {
     fileName_ = path;
     const RpnResult r = LoadConfigurationFile(config_, path.toStdString(), settings_->fileCrypto());
-    if (r.versions)
+    // While a panel is identified the status bar describes that panel, not the file.
+    if (r.versions && !identify_)
         showVersions(*r.versions, r.boardId, -1);
     if (!r.ok()) {
         if (r.status == RpnStatus::SizeOutOfRange)
@@ -714,6 +719,11 @@ void Tokno::openPath(const QString& path)
     if (r.upgraded)
         showInfo(ui("IDS_576"));
     showConfiguration();
+    if (!connected_) {
+        // The file's panel becomes the one a network connection asks for.
+        const std::string id(reinterpret_cast<const char*>(config_.boardId().data()), config_.boardId().size());
+        connection_->boardIdField()->setText(QString::fromLatin1(id.c_str()).left(16));
+    }
     beep(Beep::Info);
     setStatusText(ui("DM_UI_FILE_LOADED") + QFileInfo(path).fileName());
 }

@@ -54,6 +54,7 @@ constexpr MessageText kTexts[] = {
     {"DM_UI_TRANSMISSION_ERROR", "Błąd transmisji", "Transmission error"},
     {"DM_UI_PANEL_IP", "Adres IP centrali", "Control panel IP address"},
     {"DM_UI_NEW_DONE", "Nowa konfiguracja: ustawienia fabryczne", "New configuration: factory settings"},
+    {"DM_UI_ASK_NEW_CONNECTED", "Centrala jest połączona. Nowa konfiguracja zastąpi ustawienia w programie fabrycznymi: strony stanu pokażą fabryczne nazwy wejść i wyjść, a zapis do centrali wyśle je razem z nowym losowym kluczem TCP/IP. Utworzyć nową konfigurację ?", "A control panel is connected. A new configuration replaces the settings in the program with the factory ones: the status pages show the factory names of inputs and outputs, and a write to the panel sends them with a new random TCP/IP key. Create a new configuration?"},
     {"DM_UI_FILE_LOADED", "Wczytano plik: ", "File loaded: "},
     {"DM_UI_DEMO_FAILED", "Nie można uruchomić wirtualnej centrali: ", "The virtual control panel cannot be started: "},
     {"DM_UI_VERSIONS", "Wersja sw/hw: ", "Version sw/hw: "},

@@ -374,6 +374,50 @@ private slots:
         closeWindow(*w);
     }
 
+    void fileAndNewWhileConnected()
+    {
+        // A file of another panel.
+        Configinout other;
+        ::dm::newConfiguration(other, {});
+        const char otherId[] = "FILE0123FILE4567";
+        std::copy_n(otherId, 16, other.boardId().begin());
+        const QString file = dir_.filePath(QStringLiteral("other.rpn"));
+        QVERIFY(SaveConfigurationFile(other, file.toStdString(), FileCrypto::builtin()).ok());
+
+        auto w = makeWindow();
+        // Not connected: the file names the panel a network connection asks for.
+        w->openPath(file);
+        QCOMPARE(w->connectionPage()->boardIdField()->text(), QString::fromLatin1(otherId));
+        QVERIFY(w->boardIdLabel()->text().contains(QLatin1String(otherId)));
+
+        // Connected: the status bar and the board ID keep describing the panel.
+        connectDemo(*w);
+        QTRY_VERIFY(w->languageLabel()->text().endsWith(QStringLiteral(": pl")));
+        const QStringList facts = {w->versionsLabel()->text(), w->boardIdLabel()->text(), w->modemLabel()->text(),
+                                   w->languageLabel()->text(), w->connectionPage()->boardIdField()->text()};
+        QVERIFY(!facts[1].contains(QLatin1String(otherId)));
+        w->openPath(file);
+        QVERIFY(w->errors.isEmpty());
+        QCOMPARE((QStringList{w->versionsLabel()->text(), w->boardIdLabel()->text(), w->modemLabel()->text(),
+                              w->languageLabel()->text(), w->connectionPage()->boardIdField()->text()}),
+                 facts);
+
+        // "Nowy" asks first, naming what happens; "No" changes nothing.
+        const WorkingRecords before = w->config().records();
+        const QString key = w->connectionPage()->tcpKeyField()->text();
+        w->questions.clear();
+        w->answers = {false};
+        w->newConfiguration();
+        QCOMPARE(w->questions, QStringList{ui("DM_UI_ASK_NEW_CONNECTED")});
+        QVERIFY(w->questions.first().contains(QStringLiteral("TCP/IP")));
+        QVERIFY(w->config().records() == before);
+        QCOMPARE(w->connectionPage()->tcpKeyField()->text(), key);
+        w->answers = {true};
+        w->newConfiguration();
+        QVERIFY(!(w->config().records() == before));
+        closeWindow(*w);
+    }
+
     void writeChecksComeFirst()
     {
         auto w = makeWindow();
