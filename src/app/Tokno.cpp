@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -358,7 +359,14 @@ void Tokno::buildPages()
     stack_ = new QStackedWidget;
     for (Page* p : pages_) {
         nav_->addItem(QString());
-        stack_->addWidget(p);
+        // A page shorter or narrower than its content scrolls instead of
+        // squeezing its widgets over each other.
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(p->objectName() + QStringLiteral("_scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(p);
+        stack_->addWidget(scroll);
     }
     connect(nav_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
     nav_->setCurrentRow(0);
