@@ -28,6 +28,7 @@ constexpr MessageText kTexts[] = {
     {"DM_UI_CHECK_UPDATES", "Sprawdź aktualizację", "Check for updates"},
     {"DM_UI_MANUAL", "Pomoc", "Manual"},
     {"DM_UI_HOME_PAGE", "Strona domowa", "Home page"},
+    {"DM_UI_HOME_FAILED", "Nie udało się otworzyć przeglądarki. Adres strony domowej:", "No web browser could be opened. The home page's address:"},
     {"DM_UI_ABOUT", "O programie", "About"},
     {"DM_UI_ABOUT_TEXT", "Program do konfiguracji i serwisu central alarmowych Dravalon GSM/LTE.", "Configuration and service tool for the Dravalon GSM/LTE alarm panels."},
     {"DM_UI_PAGE_CONNECTION", "Połączenie", "Connection"},
