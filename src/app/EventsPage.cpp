@@ -101,12 +101,8 @@ EventsPage::EventsPage(QWidget* parent)
     h->setHighlightSections(false);
     h->setSectionResizeMode(QHeaderView::Interactive);
     h->setStretchLastSection(true);
-    const QFontMetrics fm = fontMetrics();
-    const int em = fm.horizontalAdvance(QLatin1Char('M'));
-    grid_->setColumnWidth(0, fm.horizontalAdvance(QStringLiteral("00000")) + em);
-    grid_->setColumnWidth(1, fm.horizontalAdvance(QStringLiteral("0000.00.00 00:00:00")) + em);
-    grid_->setColumnWidth(2, em * 20);
-    grid_->setColumnWidth(3, em * 13);
+    // Column widths follow every row, not only the ones in view.
+    h->setResizeContentsPrecision(-1);
 
     readAll_ = new QPushButton(this);
     readAll_->setObjectName(QStringLiteral("ReadEvents"));
@@ -143,6 +139,16 @@ void EventsPage::retranslate()
     model_->setHeaders(eventColumnHeaders(rowsLang_));
     if (haveStore_)
         render();
+    else
+        fitColumns();
+}
+
+void EventsPage::fitColumns()
+{
+    // Each column as wide as its header or its longest text, in whatever
+    // language; the last one takes the rest.
+    for (int c = 0; c < model_->columnCount() - 1; ++c)
+        grid_->resizeColumnToContents(c);
 }
 
 void EventsPage::showEvents(const QByteArray& records, int count)
@@ -219,6 +225,7 @@ void EventsPage::clearGrid()
     haveStore_ = false;
     rows_.clear();
     model_->setRows(rows_);
+    fitColumns();
 }
 
 void EventsPage::render()
@@ -227,6 +234,7 @@ void EventsPage::render()
     rows_ = store_->rows(rowsLang_);
     model_->setHeaders(eventColumnHeaders(rowsLang_));
     model_->setRows(rows_);
+    fitColumns();
 }
 
 } // namespace dm::app

@@ -61,6 +61,7 @@ private:
     void savetofileClick();
     void clearGrid();
     void render();
+    void fitColumns();
 
     QTableView* grid_;
     EventTableModel* model_;

@@ -63,10 +63,11 @@ QTableWidget* makeGrid(QWidget* parent, const char* name, int rows, int columns)
 }
 
 // A two-column table of row captions and values, the captions in the
-// vertical header.
-QTableWidget* makeRowTable(QWidget* parent, const char* name, int rows)
+// vertical header; `sample` is as wide as the values it will show.
+QTableWidget* makeRowTable(QWidget* parent, const char* name, int rows, const QString& sample)
 {
     QTableWidget* t = makeGrid(parent, name, rows, 1);
+    t->setProperty("valueSample", sample);
     t->horizontalHeader()->hide();
     t->horizontalHeader()->setStretchLastSection(true);
     t->setAlternatingRowColors(false);
@@ -85,6 +86,19 @@ void fitRows(QTableWidget* t)
         h += t->horizontalHeader()->sizeHint().height();
     t->setFixedHeight(h);
     t->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+// A caption-and-value table is at least as wide as its captions and its
+// longest value (or its sample value, whichever is wider), so no value is cut;
+// the page scrolls or rearranges when it has less room.
+void fitWidth(QTableWidget* t)
+{
+    const QString sample = t->property("valueSample").toString();
+    const int widest = std::max(static_cast<const QAbstractItemView*>(t)->sizeHintForColumn(0),
+                                t->fontMetrics().horizontalAdvance(sample) + 12);
+    const int w = 2 * t->frameWidth() + t->verticalHeader()->sizeHint().width() + widest;
+    if (w > t->minimumWidth())
+        t->setMinimumWidth(w);
 }
 
 bool setCell(QTableWidget* t, int row, int column, const QString& text)
@@ -120,8 +134,11 @@ void setRowHeaders(QTableWidget* t, const std::array<const char*, N>& keys)
 template <std::size_t N>
 void showColumn(QTableWidget* t, const std::array<std::string, N>& values)
 {
+    bool changed = false;
     for (std::size_t r = 0; r < N; ++r)
-        setCell(t, static_cast<int>(r), 0, qs(values[r]));
+        changed |= setCell(t, static_cast<int>(r), 0, qs(values[r]));
+    if (changed)
+        fitWidth(t);
 }
 
 void blankColumn(QTableWidget* t)
@@ -359,7 +376,7 @@ ZonesPowerPage::ZonesPowerPage(QWidget* parent) : Page(parent)
     }
     fitRows(zones_);
 
-    power_ = makeRowTable(this, "online_status", static_cast<int>(kPowerKeys.size()));
+    power_ = makeRowTable(this, "online_status", static_cast<int>(kPowerKeys.size()), QStringLiteral("0000-00-00 00:00:00"));
     fitRows(power_);
 
     zonesBox_ = makeBox(this, zones_);
@@ -379,6 +396,8 @@ void ZonesPowerPage::retranslate()
     setHeaders(zones_, {"DM_VIEW_COL_ZONE", "DM_VIEW_COL_NAME", "DM_VIEW_COL_STATE"});
     zones_->resizeColumnToContents(0);
     setRowHeaders(power_, kPowerKeys);
+    power_->setMinimumWidth(0); // captions of another language may be shorter
+    fitWidth(power_);
 }
 
 void ZonesPowerPage::setZoneNames(const std::array<QString, 2>& names)
@@ -406,9 +425,11 @@ void ZonesPowerPage::clearLive()
 ModemNetworkPage::ModemNetworkPage(QWidget* parent) : Page(parent)
 {
     setObjectName(QStringLiteral("modemnetworkpage"));
-    modem_ = makeRowTable(this, "modem_stat", static_cast<int>(kModemKeys.size()));
-    network_ = makeRowTable(this, "wifi_status", static_cast<int>(kNetworkKeys.size()));
-    remote_ = makeRowTable(this, "remoteconnections", static_cast<int>(kRemoteKeys.size()));
+    // Addresses and version strings; the remote rows hold words.
+    const QString address = QStringLiteral("00:00:00:00:00:00");
+    modem_ = makeRowTable(this, "modem_stat", static_cast<int>(kModemKeys.size()), address);
+    network_ = makeRowTable(this, "wifi_status", static_cast<int>(kNetworkKeys.size()), address);
+    remote_ = makeRowTable(this, "remoteconnections", static_cast<int>(kRemoteKeys.size()), QStringLiteral("0000000000"));
     fitRows(modem_);
     fitRows(network_);
     fitRows(remote_);
@@ -449,18 +470,58 @@ ModemNetworkPage::ModemNetworkPage(QWidget* parent) : Page(parent)
     remoteBox_ = makeBox(this, remote_);
     monitorBox_ = makeBox(this, memo_);
 
-    // The remote rows have long captions: they get the full width.
-    auto* g = new QGridLayout(this);
-    g->addWidget(modemBox_, 0, 0, Qt::AlignTop);
-    g->addWidget(networkBox_, 0, 1, Qt::AlignTop);
-    g->addWidget(remoteBox_, 1, 0, 1, 2);
-    g->addWidget(monitorBox_, 2, 0, 1, 2);
-    g->setColumnStretch(0, 1);
-    g->setColumnStretch(1, 1);
-    g->setRowStretch(2, 1);
+    grid_ = new QGridLayout(this);
+    grid_->setHorizontalSpacing(8); // set, so the arrangement can count on it
+    arrange(true);
 
     clearLive();
     retranslate();
+}
+
+void ModemNetworkPage::arrange(bool sideBySide)
+{
+    // Side by side the modem and the network tables; one under the other when
+    // the page is narrower than the two need. The remote rows have long
+    // captions: they get the full width either way.
+    if (grid_->count() > 0 && sideBySide_ == sideBySide)
+        return;
+    sideBySide_ = sideBySide;
+    for (QWidget* w : {modemBox_, networkBox_, remoteBox_, monitorBox_})
+        grid_->removeWidget(w);
+    const int r = sideBySide ? 0 : 1;
+    grid_->addWidget(modemBox_, 0, 0, Qt::AlignTop);
+    grid_->addWidget(networkBox_, r, sideBySide ? 1 : 0, Qt::AlignTop);
+    grid_->addWidget(remoteBox_, r + 1, 0, 1, sideBySide ? 2 : 1);
+    grid_->addWidget(monitorBox_, r + 2, 0, 1, sideBySide ? 2 : 1);
+    grid_->setColumnStretch(0, 1);
+    grid_->setColumnStretch(1, sideBySide ? 1 : 0);
+    for (int row = 0; row < 4; ++row)
+        grid_->setRowStretch(row, row == r + 2 ? 1 : 0);
+    updateGeometry();
+}
+
+int ModemNetworkPage::sideBySideWidth() const
+{
+    const QMargins m = grid_->contentsMargins();
+    const int pair = modemBox_->minimumSizeHint().width() + grid_->horizontalSpacing() + networkBox_->minimumSizeHint().width();
+    return m.left() + m.right()
+         + std::max({pair, remoteBox_->minimumSizeHint().width(), monitorBox_->minimumSizeHint().width()});
+}
+
+QSize ModemNetworkPage::minimumSizeHint() const
+{
+    // As narrow as the tables one under the other; resizeEvent picks the arrangement.
+    const QMargins m = grid_->contentsMargins();
+    int w = 0;
+    for (QWidget* b : {modemBox_, networkBox_, remoteBox_, monitorBox_})
+        w = std::max(w, b->minimumSizeHint().width());
+    return {m.left() + m.right() + w, Page::minimumSizeHint().height()};
+}
+
+void ModemNetworkPage::resizeEvent(QResizeEvent* event)
+{
+    arrange(width() >= sideBySideWidth());
+    Page::resizeEvent(event);
 }
 
 void ModemNetworkPage::retranslate()
@@ -472,6 +533,10 @@ void ModemNetworkPage::retranslate()
     setRowHeaders(modem_, kModemKeys);
     setRowHeaders(network_, kNetworkKeys);
     setRowHeaders(remote_, kRemoteKeys);
+    for (QTableWidget* t : {modem_, network_, remote_}) {
+        t->setMinimumWidth(0); // captions of another language may be shorter
+        fitWidth(t);
+    }
     signalLabel_->setText(ui("DM_VIEW_MODEM_RSSI"));
     wifiLabel_->setText(ui("DM_VIEW_NET_WIFI_LEVEL"));
 }

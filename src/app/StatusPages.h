@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+class QGridLayout;
 class QLabel;
 class QListWidget;
 class QGroupBox;
@@ -102,8 +103,17 @@ public:
     // Adds a modem report; the memo is emptied first when it has grown past
     // its limit.
     void appendReport(const std::string& text);
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void arrange(bool sideBySide);
+    int sideBySideWidth() const;
+
+    QGridLayout* grid_;
+    bool sideBySide_ = true;
     QGroupBox* modemBox_;
     QGroupBox* networkBox_;
     QGroupBox* remoteBox_;

@@ -37,6 +37,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -90,6 +91,40 @@ Lang langFromNumber(int n)
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
+// The status line: a long message is cut with "…" (the whole text is its
+// tooltip) instead of widening the window; a click dismisses it.
+class StatusLine : public QLabel {
+public:
+    std::function<void()> clicked;
+
+    QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter p(this);
+        const QRect r = contentsRect();
+        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
+        style()->drawItemText(&p, r, static_cast<int>(alignment()), palette(), isEnabled(), shown, foregroundRole());
+    }
+    void mouseReleaseEvent(QMouseEvent* e) override
+    {
+        QLabel::mouseReleaseEvent(e);
+        if (clicked)
+            clicked();
+    }
+};
+
+QColor lampColor(Tokno::Lamp lamp, bool bright)
+{
+    switch (lamp) {
+    case Tokno::Lamp::Connected: return bright ? QColor(0x2e, 0x7d, 0x32) : QColor(0x81, 0xc7, 0x84);
+    case Tokno::Lamp::Waiting: return bright ? QColor(0xf9, 0xa8, 0x25) : QColor(0xff, 0xe0, 0x82);
+    case Tokno::Lamp::Off: break;
+    }
+    return Qt::gray;
+}
+
 } // namespace
 
 Tokno::Tokno(ToknoOptions options, QWidget* parent)
@@ -134,9 +169,12 @@ Tokno::Tokno(ToknoOptions options, QWidget* parent)
     showTimer_.setInterval(3000);
     connect(&showTimer_, &QTimer::timeout, this, &Tokno::showTick);
     showTimer_.start();
-    messageClearTimer_.setInterval(2000);
+    messageClearTimer_.setInterval(options_.messageClearMs);
     messageClearTimer_.setSingleShot(true);
-    connect(&messageClearTimer_, &QTimer::timeout, this, [this] { messageLabel_->clear(); });
+    connect(&messageClearTimer_, &QTimer::timeout, this, [this] {
+        if (!statusError_)
+            messageLabel_->clear();
+    });
     popupTimer_.setInterval(2000);
     popupTimer_.setSingleShot(true);
     connect(&popupTimer_, &QTimer::timeout, this, [this] {
@@ -156,6 +194,9 @@ Tokno::Tokno(ToknoOptions options, QWidget* parent)
 
     setLinkCommandsEnabled(false);
     retranslate();
+    // Pages scroll inside their area, the status bar drops the panel's facts it
+    // has no room for: below this nothing else would fit.
+    setMinimumSize(640, 480);
     resize(1100, 720);
     restoreGeometry(settings_->raw().value(QStringLiteral("Window/Geometry")).toByteArray());
     setAcceptDrops(true);
@@ -262,13 +303,18 @@ void Tokno::buildActions()
     connect(manualAct_, &QAction::triggered, this, [this] {
         const QString name = language() == Lang::Polish ? QStringLiteral("dravalon_i_pl.pdf") : QStringLiteral("dravalon_i_en.pdf");
         const QString path = dataDir() + QLatin1Char('/') + name;
-        if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        if (!QFileInfo::exists(path) || !openUrl(QUrl::fromLocalFile(path)))
             showError(ui("IDS_4"), ui("IDS_774"));
     });
     homeAct_ = make(QStyle::SP_CustomBase);
     connect(homeAct_, &QAction::triggered, this, [this] {
         const QString url = settings_->raw().value(QStringLiteral("Web/HomePage"), QStringLiteral("https://www.dravalon.example/")).toString();
-        QDesktopServices::openUrl(QUrl(url));
+        if (!openUrl(QUrl(url))) {
+            // No browser: the address can still be copied from the message.
+            const QString text = ui("DM_UI_HOME_FAILED") + QLatin1Char('\n') + url;
+            showStatusError(text);
+            showError(ui("IDS_4"), text);
+        }
     });
     aboutAct_ = make(QStyle::SP_MessageBoxInformation);
     connect(aboutAct_, &QAction::triggered, this, [this] {
@@ -361,7 +407,14 @@ void Tokno::buildPages()
     stack_ = new QStackedWidget;
     for (Page* p : pages_) {
         nav_->addItem(QString());
-        stack_->addWidget(p);
+        // A page shorter or narrower than its content scrolls instead of
+        // squeezing its widgets over each other.
+        auto* scroll = new QScrollArea;
+        scroll->setObjectName(p->objectName() + QStringLiteral("_scroll"));
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setWidgetResizable(true);
+        scroll->setWidget(p);
+        stack_->addWidget(scroll);
     }
     connect(nav_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
     nav_->setCurrentRow(0);
@@ -378,10 +431,16 @@ void Tokno::buildPages()
 
 void Tokno::buildStatusBar()
 {
-    messageLabel_ = new QLabel;
+    auto* line = new StatusLine;
+    line->clicked = [this] {
+        // A click puts a standing error away.
+        if (statusError_)
+            setStatusText(QString());
+    };
+    messageLabel_ = line;
     messageLabel_->setObjectName(QStringLiteral("statusMessage"));
     messageLabel_->setTextFormat(Qt::PlainText);
-    messageLabel_->setMinimumWidth(200);
+    messageLabel_->setMinimumWidth(160);
     progress_ = new QProgressBar;
     progress_->setRange(0, 100);
     progress_->setMaximumWidth(160);
@@ -418,6 +477,9 @@ void Tokno::buildStatusBar()
     statusBar()->addPermanentWidget(boardLabel_);
     statusBar()->addPermanentWidget(modemLabel_);
     statusBar()->addPermanentWidget(languageLabel_);
+    statusBar()->installEventFilter(this);
+    for (QWidget* w : std::initializer_list<QWidget*>{progress_, usbLabel_, lanLabel_, serviceLabel_, ballLabel_})
+        w->installEventFilter(this);
 }
 
 void Tokno::retranslate()
@@ -533,7 +595,7 @@ void Tokno::loadSmsCentres()
         // Reported once the window is up, not over an empty screen.
         QTimer::singleShot(0, this, [this] {
             beep(Beep::Error);
-            setStatusText(ui("IDS_636"));
+            showStatusError(ui("IDS_636"));
             showError(ui("IDS_4"), ui("IDS_229"));
         });
         return;
@@ -557,9 +619,76 @@ QString Tokno::statusText() const { return messageLabel_->text(); }
 
 void Tokno::setStatusText(const QString& text, bool transient)
 {
+    statusError_ = false;
+    messageLabel_->setPalette(QPalette());
     messageLabel_->setText(text);
+    messageLabel_->setToolTip(text);
     if (transient)
         messageClearTimer_.start();
+    else
+        messageClearTimer_.stop(); // a timer left from an earlier text must not clear this one
+}
+
+void Tokno::showStatusError(const QString& text)
+{
+    // Stays until the next message of the user's or another report replaces it.
+    setStatusText(text);
+    statusError_ = true;
+    QPalette pal = messageLabel_->palette();
+    pal.setColor(QPalette::WindowText, QColor(0xb7, 0x1c, 0x1c));
+    messageLabel_->setPalette(pal);
+}
+
+bool Tokno::eventFilter(QObject* watched, QEvent* event)
+{
+    // The room left for the panel's facts changes with the bar's width and
+    // with the marks that come and go beside them.
+    const QEvent::Type t = event->type();
+    if (watched == statusBar() ? (t == QEvent::Resize || t == QEvent::LayoutRequest)
+                               : (t == QEvent::ShowToParent || t == QEvent::HideToParent))
+        fitStatusFields();
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void Tokno::fitStatusFields()
+{
+    // The panel's facts that do not fit beside the message are left out,
+    // the least important first; the bar's tooltip still names them.
+    // QStatusBar puts 6 pixels between its items and 2 before the first; 2 more
+    // each for safety.
+    const int gap = 8;
+    int room = statusBar()->contentsRect().width() - messageLabel_->minimumWidth() - 4;
+    if (statusBar()->isSizeGripEnabled())
+        room -= style()->pixelMetric(QStyle::PM_SizeGripSize, nullptr, statusBar()) + gap;
+    for (QWidget* w : std::initializer_list<QWidget*>{progress_, usbLabel_, lanLabel_, serviceLabel_, ballLabel_})
+        if (!w->isHidden())
+            room -= w->sizeHint().width() + gap;
+    QStringList left;
+    for (QLabel* l : {boardLabel_, versionsLabel_, languageLabel_, modemLabel_}) {
+        const int need = l->sizeHint().width() + gap;
+        const bool fits = need <= room;
+        if (fits)
+            room -= need;
+        else
+            left << l->text();
+        if (l->isHidden() == fits)
+            l->setVisible(fits);
+    }
+    statusBar()->setToolTip(left.join(QLatin1Char('\n')));
+}
+
+void Tokno::setLamp(Lamp lamp)
+{
+    lamp_ = lamp;
+    connectAct_->setIcon(dotIcon(lampColor(lamp, true)));
+    if (lamp == Lamp::Off) {
+        ballTimer_.stop();
+        ballLabel_->hide();
+    } else {
+        ballLabel_->setPixmap(dotIcon(lampColor(lamp, true)).pixmap(14, 14));
+        ballLabel_->show();
+        ballTimer_.start();
+    }
 }
 
 void Tokno::popup(const QString& text)
@@ -604,6 +733,7 @@ void Tokno::showVersions(const PanelVersions& v, const BoardId& boardId, int lan
     if (languageVariant >= 0 && identify_)
         lang = qs(identify_->languageCode());
     languageLabel_->setText(ui("DM_UI_LANGUAGE") + lang);
+    fitStatusFields();
 }
 
 void Tokno::setLinkCommandsEnabled(bool on)
@@ -626,8 +756,11 @@ void Tokno::showError(const QString& title, const QString& text)
 {
     QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
     box.setTextFormat(Qt::PlainText);
+    box.setTextInteractionFlags(Qt::TextSelectableByMouse); // names and addresses can be copied
     box.exec();
 }
+
+bool Tokno::openUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
 
 void Tokno::showInfo(const QString& text)
 {
@@ -687,6 +820,10 @@ void Tokno::showConfiguration()
 
 void Tokno::newConfiguration()
 {
+    // Connected, the factory names would label the panel's live state and a
+    // write would send them with a new TCP/IP key.
+    if (connected_ && !askYesNo(ui("IDS_207"), ui("DM_UI_ASK_NEW_CONNECTED")))
+        return;
     ::dm::newConfiguration(config_, settings_->factoryOptions(language()));
     showConfiguration();
     setStatusText(ui("DM_UI_NEW_DONE"), true);
@@ -703,7 +840,8 @@ void Tokno::openPath(const QString& path)
 {
     fileName_ = path;
     const RpnResult r = LoadConfigurationFile(config_, path.toStdString(), settings_->fileCrypto());
-    if (r.versions)
+    // While a panel is identified the status bar describes that panel, not the file.
+    if (r.versions && !identify_)
         showVersions(*r.versions, r.boardId, -1);
     if (!r.ok()) {
         if (r.status == RpnStatus::SizeOutOfRange)
@@ -718,6 +856,11 @@ void Tokno::openPath(const QString& path)
     if (r.upgraded)
         showInfo(ui("IDS_576"));
     showConfiguration();
+    if (!connected_) {
+        // The file's panel becomes the one a network connection asks for.
+        const std::string id(reinterpret_cast<const char*>(config_.boardId().data()), config_.boardId().size());
+        connection_->boardIdField()->setText(QString::fromLatin1(id.c_str()).left(16));
+    }
     beep(Beep::Info);
     setStatusText(ui("DM_UI_FILE_LOADED") + QFileInfo(path).fileName());
 }
@@ -725,7 +868,7 @@ void Tokno::openPath(const QString& path)
 bool Tokno::saveTo(bool ask)
 {
     if (config_.PackConfiguration() == 0) {
-        setStatusText(ui("IDS_556"));
+        showStatusError(ui("IDS_556"));
         beep(Beep::Error);
         return false;
     }
@@ -749,7 +892,7 @@ bool Tokno::saveTo(bool ask)
         showError(ui("IDS_4"), text);
         return false;
     }
-    setStatusText(ui("IDS_144") + QFileInfo(target).fileName() + ui("IDS_570") + QString::number(kRpnReportedSize) +
+    setStatusText(ui("IDS_144") + QFileInfo(target).fileName() + ui("IDS_570") + QString::number(QFileInfo(target).size()) +
                   ui("IDS_242"));
     beep(Beep::Info);
     askForName_ = false;
@@ -822,10 +965,8 @@ void Tokno::startTask(TaskOptions o)
     });
     task_->start();
     connection_->setConnectedLook(true);
-    connectAct_->setIcon(dotIcon(QColor(0xf9, 0xa8, 0x25)));
+    setLamp(Lamp::Waiting);
     connectAct_->setText(ui("DM_UI_DISCONNECT"));
-    ballLabel_->show();
-    ballTimer_.start();
 }
 
 void Tokno::stopTask()
@@ -844,8 +985,7 @@ void Tokno::stopTask()
     disconnecting_ = false;
     connected_ = false;
     identify_.reset();
-    ballTimer_.stop();
-    ballLabel_->hide();
+    setLamp(Lamp::Off);
     progressTimer_.stop();
     progress_->hide();
     setLinkCommandsEnabled(false);
@@ -853,7 +993,6 @@ void Tokno::stopTask()
     serviceLabel_->hide();
     connection_->setConnectedLook(false);
     connection_->setStateText(QString());
-    connectAct_->setIcon(dotIcon(Qt::gray));
     connectAct_->setText(ui("DM_UI_CONNECT"));
     connectAct_->setEnabled(true);
     connection_->connectButton()->setEnabled(true);
@@ -911,7 +1050,7 @@ void Tokno::connectCommand()
         if (!portReady_) {
             beep(Beep::Error);
             popup(ui("DM_UI_NO_USB_PANEL"));
-            setStatusText(ui("DM_UI_NO_USB_PANEL"), true);
+            showStatusError(ui("DM_UI_NO_USB_PANEL"));
             return;
         }
         TaskOptions o;
@@ -956,6 +1095,9 @@ void Tokno::connectCommand()
             showError(ui("IDS_748"), ui(c.errorKey));
             return;
         }
+        if (activeMode_ == Mode::Lan)
+            c.options.port = options_.directPort;
+        c.options.fatalPauseMs = options_.fatalLoginPauseMs;
         startTask(std::move(c.options));
         break;
     }
@@ -974,7 +1116,7 @@ void Tokno::onConnected(const SessionFacts& facts)
     connected_ = true;
     identify_ = facts.identify;
     setLinkCommandsEnabled(true);
-    connectAct_->setIcon(dotIcon(QColor(0x2e, 0x7d, 0x32)));
+    setLamp(Lamp::Connected);
     showVersions({facts.identify.softVersion, facts.identify.hardVersion, facts.identify.formatVersion},
                  facts.identify.boardId, facts.identify.language);
     const std::string id(reinterpret_cast<const char*>(facts.identify.boardId.data()), facts.identify.boardId.size());
@@ -993,7 +1135,7 @@ void Tokno::onLinkLost()
     identify_.reset();
     setLinkCommandsEnabled(false);
     views_->clear();
-    connectAct_->setIcon(dotIcon(QColor(0xf9, 0xa8, 0x25)));
+    setLamp(Lamp::Waiting);
 }
 
 void Tokno::onTaskMessage(const QString& text, Beep b, bool pop)
@@ -1003,8 +1145,11 @@ void Tokno::onTaskMessage(const QString& text, Beep b, bool pop)
     // While a session closes, the status line keeps saying so.
     if (disconnecting_ && b != Beep::Error)
         return;
-    setStatusText(text, true);
     beep(b);
+    if (b == Beep::Error)
+        showStatusError(text);
+    else if (!(statusError_ && b == Beep::None)) // a plain notice ("Rozłączony") leaves the reason standing
+        setStatusText(text, true);
     if (pop)
         popup(text);
 }
@@ -1035,7 +1180,7 @@ void Tokno::onConfigurationRead(const ConfigDatabase& image)
     incoming.database() = image;
     if (!incoming.UnpackConfiguration()) {
         beep(Beep::Error);
-        setStatusText(ui("IDS_527"));
+        showStatusError(ui("IDS_527"));
         return;
     }
     config_.database() = image;
@@ -1061,6 +1206,8 @@ void Tokno::post(Request r, bool clearQueue)
 {
     if (!task_)
         return;
+    // A new command: its own reports take the status line from an old error.
+    statusError_ = false;
     if (clearQueue)
         task_->queue().clear();
     task_->queue().post(std::move(r));
@@ -1098,7 +1245,7 @@ void Tokno::writeCommand()
         return;
     }
     if (config_.PackConfiguration() == 0) {
-        setStatusText(ui("IDS_556"));
+        showStatusError(ui("IDS_556"));
         beep(Beep::Error);
         return;
     }
@@ -1154,9 +1301,7 @@ void Tokno::ballTick()
 {
     // The connection indicator: blinking while a session is up.
     ballPhase_ = (ballPhase_ + 1) % 2;
-    const QColor c = connected_ ? (ballPhase_ ? QColor(0x2e, 0x7d, 0x32) : QColor(0x81, 0xc7, 0x84))
-                                : (ballPhase_ ? QColor(0xf9, 0xa8, 0x25) : QColor(0xff, 0xe0, 0x82));
-    ballLabel_->setPixmap(dotIcon(c).pixmap(14, 14));
+    ballLabel_->setPixmap(dotIcon(lampColor(lamp_, ballPhase_ != 0)).pixmap(14, 14));
     if (askReadPending_ && connected_) {
         askReadPending_ = false;
         if (askYesNo(ui("IDS_207"), ui("DM_UI_ASK_READ")))

@@ -27,6 +27,7 @@ class QLabel;
 class QListWidget;
 class QProgressBar;
 class QStackedWidget;
+class QUrl;
 
 namespace dm::app {
 
@@ -45,6 +46,9 @@ struct ToknoOptions {
     std::optional<LanDiscoveryOptions> lanOptions;
     int lanPauseMs = 10000;
     bool splash = false;
+    quint16 directPort = login::PanelPort; // where the direct connection finds the panel
+    int fatalLoginPauseMs = 5000;          // after a fatal login answer, before the task ends
+    int messageClearMs = 2000;             // a passing status message goes after this
 };
 
 class Tokno : public QMainWindow {
@@ -52,6 +56,10 @@ class Tokno : public QMainWindow {
 public:
     explicit Tokno(ToknoOptions options = {}, QWidget* parent = nullptr);
     ~Tokno() override;
+
+    // The connection lamp (the connect action's icon and the blinking ball):
+    // green only once the panel has been identified.
+    enum class Lamp { Off, Waiting, Connected };
 
     // Menu commands.
     void newConfiguration();
@@ -80,6 +88,9 @@ public:
     LiveViews* liveViews() const { return views_; }
     EventsPage* eventsPage() const { return events_; }
     QString statusText() const;
+    // An error stands in the status line (the clear timer leaves it).
+    bool statusIsError() const { return statusError_; }
+    Lamp lamp() const { return lamp_; }
     QString lastPopup() const { return lastPopup_; }
     QString currentFileName() const { return fileName_; }
     QLabel* versionsLabel() const { return versionsLabel_; }
@@ -109,11 +120,13 @@ protected:
     void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Dialogs, overridable so the tests can answer them.
     virtual bool askYesNo(const QString& title, const QString& text);
     virtual void showError(const QString& title, const QString& text);
     virtual void showInfo(const QString& text);
+    virtual bool openUrl(const QUrl& url);
     virtual QString askOpenFileName(const QString& preset);
     virtual QString askSaveFileName(const QString& preset);
     virtual std::optional<QString> askText(const QString& title, const QString& label, const QString& preset,
@@ -146,6 +159,9 @@ private:
     void showConfiguration();
     void showVersions(const PanelVersions& v, const BoardId& boardId, int languageVariant);
     void beep(Beep kind);
+    void showStatusError(const QString& text);
+    void setLamp(Lamp lamp);
+    void fitStatusFields();
     bool saveTo(bool ask);
     bool confirmFullWrite();
 
@@ -176,6 +192,8 @@ private:
     QString lastHost_ = QStringLiteral("127.0.0.1");
     QString lastPopup_;
     int ballPhase_ = 0;
+    bool statusError_ = false;
+    Lamp lamp_ = Lamp::Off;
 
     // Actions.
     QAction* newAct_ = nullptr;

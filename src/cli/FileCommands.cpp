@@ -11,6 +11,7 @@
 #include <QJsonObject>
 
 #include <cstdio>
+#include <filesystem>
 #include <iostream>
 
 namespace dm::cli {
@@ -40,6 +41,14 @@ std::string describe(const Context& ctx, const RpnResult& r)
     if (!r.detail.empty())
         m += " (" + r.detail + ")";
     return m;
+}
+
+// The size of the file just written, as the save message reports it.
+std::uintmax_t writtenSize(const QString& path)
+{
+    std::error_code ec;
+    const std::uintmax_t n = std::filesystem::file_size(std::filesystem::path(path.toStdString()), ec);
+    return ec ? 0 : n;
 }
 
 std::string hex16(uint16_t v)
@@ -176,8 +185,8 @@ int cmdResave(const Context& ctx)
         printError(p.positional[1].toStdString() + ": " + describe(ctx, out));
         return ExitFailed;
     }
-    std::cout << text(ctx, "IDS_144") << p.positional[1].toStdString() << text(ctx, "IDS_570") << kRpnReportedSize
-              << text(ctx, "IDS_242") << '\n';
+    std::cout << text(ctx, "IDS_144") << p.positional[1].toStdString() << text(ctx, "IDS_570")
+              << writtenSize(p.positional[1]) << text(ctx, "IDS_242") << '\n';
     return ExitOk;
 }
 
@@ -203,7 +212,7 @@ int cmdNew(const Context& ctx)
         printError(out.toStdString() + ": " + describe(ctx, saved));
         return ExitFailed;
     }
-    std::cout << text(ctx, "IDS_144") << out.toStdString() << text(ctx, "IDS_570") << kRpnReportedSize
+    std::cout << text(ctx, "IDS_144") << out.toStdString() << text(ctx, "IDS_570") << writtenSize(out)
               << text(ctx, "IDS_242") << '\n';
     return ExitOk;
 }

@@ -23,8 +23,6 @@ inline constexpr std::size_t kRpnBoardIdOffset = 5;
 inline constexpr std::size_t kRpnDatabaseOffset = 21;
 inline constexpr std::size_t kRpnScreenOffset = kRpnDatabaseOffset + kConfigDatabaseSize;
 inline constexpr std::size_t kRpnFileSize = kRpnScreenOffset + kScreenImageSize; // 45981
-// What the save message reports: the magic plus the database.
-inline constexpr std::size_t kRpnReportedSize = kRpnMagicSize + kConfigDatabaseSize; // 40445
 
 // The file scrambler's key and IV. Files open only in builds (or with
 // settings) that use the same values.

@@ -94,6 +94,7 @@ constexpr MessageText kTexts[] = {
     {"IDS_101", "Wyślij do centrali sms o treści: ", "Send an SMS to the central office saying: "},
     {"IDS_104", "Sparowano z centralą ,próba nawiązania połączenia ", "Paired with the control panel, attempt to establish a connection"},
     {"IDS_355", "Połączenie nieudane, włącz tryb serwisowy w centrali.", "Connection failed, enable service mode in the control panel."},
+    {"DM_LINK_NOTHING_LISTENING", "Połączenie odrzucone, nic nie odpowiada pod adresem ", "Connection refused, nothing answers at "},
     {"IDS_360", "Niepoprawny klucz TCP/IP.", "Incorrect TCP / IP key."},
     {"IDS_366", "Niepoprawny numer ID płyty.", "Incorrect ID number of control panel."},
     {"IDS_107", "Błąd połączenia: ", "Connection error: "},

@@ -33,7 +33,8 @@ std::string_view loginResultText(LoginResult r)
     case LoginResult::Ok: return "OK";
     case LoginResult::AlreadyConnected: return "ALREADY_CONNECTED";
     case LoginResult::OtherProblem: return "OTHER_PROBLEM";
-    case LoginResult::ConnectionRefused: return "CONNECTION_REFUSE";
+    case LoginResult::ConnectionRefused:
+    case LoginResult::NothingListening: return "CONNECTION_REFUSE";
     case LoginResult::Limit: return "LIMIT";
     case LoginResult::DeviceNotFound: return "DEVICE_NOT_FOUND";
     case LoginResult::AlreadyRegistered: return "ALREADY_REGISTERED";

@@ -39,6 +39,9 @@ enum class LoginResult : int {
     ConnectionTimeout = 10,
     ReadTimeout = 11,
     BadDeviceType = 12,
+    // Ours, not the peer's: the TCP connection itself was refused (nothing
+    // listens at that address and port).
+    NothingListening = 13,
     BadTcpKey = 100,
     BadDeviceId = 101,
 };

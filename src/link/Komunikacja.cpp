@@ -260,11 +260,18 @@ bool Komunikacja::logIn(::QTcpSocket& socket)
             emit progressMode(ProgressMode::Off);
             return true;
         }
-        const bool fatal = (r == LoginResult::ConnectionRefused && !relay) || r == LoginResult::BadTcpKey
-                        || r == LoginResult::BadDeviceId;
+        const bool refused = r == LoginResult::ConnectionRefused || r == LoginResult::NothingListening;
+        const bool fatal = (refused && !relay) || r == LoginResult::BadTcpKey || r == LoginResult::BadDeviceId;
         if (fatal) {
-            say(r == LoginResult::BadTcpKey ? "IDS_360" : r == LoginResult::BadDeviceId ? "IDS_366" : "IDS_355",
-                Beep::Error);
+            if (r == LoginResult::NothingListening) {
+                // Nothing listens there: a wrong address or port, not a panel out of service mode.
+                const QString host = options_.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + options_.host + QLatin1Char(']')
+                                                                               : options_.host;
+                sayText(text("DM_LINK_NOTHING_LISTENING") + host + QLatin1Char(':') + decimal(options_.port), Beep::Error);
+            } else {
+                say(r == LoginResult::BadTcpKey ? "IDS_360" : r == LoginResult::BadDeviceId ? "IDS_366" : "IDS_355",
+                    Beep::Error);
+            }
             sleepFor(options_.fatalPauseMs);
             break;
         }

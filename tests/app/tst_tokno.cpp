@@ -9,7 +9,9 @@
 #include "core/Events.h"
 #include "sim/LanResponder.h"
 
+#include <QAbstractItemView>
 #include <QAction>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
 #include <QDragEnterEvent>
@@ -21,10 +23,14 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QStatusBar>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <QProgressBar>
 
@@ -65,12 +71,70 @@ protected:
     std::optional<QString> askText(const QString&, const QString&, const QString& preset, int) override
     {
         textPresets << preset;
-        return std::nullopt;
+        return textAnswer;
+    }
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return browser;
     }
 
 public:
     QStringList textPresets;
+    std::optional<QString> textAnswer;
+    bool browser = true;
+    QList<QUrl> opened;
 };
+
+// Widgets a user reads or clicks, outermost only (a table's buttons and
+// headers belong to the table).
+QList<QWidget*> leafWidgets(QWidget* page)
+{
+    auto isLeaf = [](QWidget* w) {
+        return qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)
+            || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w)
+            || w->objectName().endsWith(QLatin1String("_bar"));
+    };
+    QList<QWidget*> out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !isLeaf(w))
+            continue;
+        bool inner = false;
+        for (QWidget* a = w->parentWidget(); a && a != page; a = a->parentWidget())
+            inner = inner || isLeaf(a);
+        if (!inner)
+            out << w;
+    }
+    return out;
+}
+
+// Empty when every widget has its room: none cut below what it needs, none
+// drawn over another.
+QString crowding(QWidget* page)
+{
+    const QList<QWidget*> leaves = leafWidgets(page);
+    auto rect = [page](QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+    auto name = [](QWidget* w) {
+        const auto* l = qobject_cast<QLabel*>(w);
+        return w->metaObject()->className() + QStringLiteral(" ") + (l ? l->text() : w->objectName());
+    };
+    for (int i = 0; i < leaves.size(); ++i) {
+        QWidget* a = leaves[i];
+        const auto* label = qobject_cast<QLabel*>(a);
+        // What its layout must give it: a size set on it, else its hint.
+        QSize need = label && !label->wordWrap() ? label->sizeHint() : a->minimumSizeHint();
+        if (a->minimumWidth() > 0)
+            need.setWidth(a->minimumWidth());
+        if (a->minimumHeight() > 0)
+            need.setHeight(a->minimumHeight());
+        if (a->width() < need.width() || a->height() < need.height())
+            return name(a) + QStringLiteral(" is cut");
+        for (int j = i + 1; j < leaves.size(); ++j)
+            if (rect(a).intersects(rect(leaves[j])))
+                return name(a) + QStringLiteral(" overlaps ") + name(leaves[j]);
+    }
+    return {};
+}
 
 QString menuTitles(Tokno& w)
 {
@@ -90,9 +154,8 @@ private:
     QString ini() const { return dir_.filePath(QStringLiteral("config.ini")); }
 
     std::unique_ptr<TestWindow> makeWindow(QList<PortEntry> usbPorts = {}, std::optional<LanDiscoveryOptions> lan = {},
-                                           int baudRate = 0)
+                                           int baudRate = 0, ToknoOptions o = {})
     {
-        ToknoOptions o;
         o.lanOptions = lan;
         o.lanPauseMs = 100;
         o.settingsPath = ini();
@@ -209,7 +272,8 @@ private slots:
         QVERIFY(w->saveFileAs());
         QCOMPARE(w->currentFileName(), file);
         QCOMPARE(QFileInfo(file).size(), qint64(kRpnFileSize));
-        QVERIFY(w->statusText().contains(QStringLiteral("site.rpn")));
+        // The message gives the size of the file written.
+        QCOMPARE(w->statusText(), QStringLiteral("Plik zapisany, Nazwa: site.rpn rozmiar:45981 bajtów"));
         w->newConfiguration();
         QVERIFY(!(w->config().records() == readBack.records()));
         w->openName = file;
@@ -491,6 +555,168 @@ private slots:
         QVERIFY(!w->connectionPage()->modeList()->isEnabled());
         QVERIFY(w->usbLabel()->isVisibleTo(w.get()));
         QCOMPARE(w->usbLabel()->toolTip(), QStringLiteral("Centrala wykryta na porcie USB:ttyACM3"));
+        closeWindow(*w);
+    }
+
+    void pagesAndStatusBarFitAt800x600AndTheMinimumSize()
+    {
+        auto w = makeWindow();
+        const QSize least = w->minimumSize();
+        QVERIFY(least.width() > 0 && least.height() > 0);
+        QVERIFY(least.width() <= 800 && least.height() <= 600);
+        w->resize(300, 200);
+        QCOMPARE(w->size(), least);
+        // Facts as long as a panel gives them (shown again at each language switch).
+        w->config().boardId().fill('W');
+        w->config().panelVersions() = {36, 10, 26};
+        for (Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+            w->switchLanguage(lang);
+            for (const QSize size : {QSize(800, 600), least}) {
+                w->resize(size);
+                QTRY_COMPARE(w->size(), size);
+                w->setStatusText(QString(500, QLatin1Char('x'))); // a long message is cut with an ellipsis, not the bar
+                for (const char* page : {"connectionpage", "inputspage", "outputspage", "zonespowerpage",
+                                         "modemnetworkpage", "troublespage", "eventspage"}) {
+                    w->showPage(QLatin1String(page));
+                    QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
+                    QTRY_VERIFY(p->isVisible());
+                    QCoreApplication::processEvents();
+                    const QString problem = crowding(p);
+                    QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("%1 %2x%3 %4: %5")
+                                                                .arg(int(lang)).arg(size.width()).arg(size.height())
+                                                                .arg(QLatin1String(page), problem)));
+                }
+                // The status bar: what it shows fits whole inside it; what it
+                // leaves out is in its tooltip.
+                QStatusBar* bar = w->statusBar();
+                for (QLabel* l : {w->versionsLabel(), w->boardIdLabel(), w->modemLabel(), w->languageLabel()}) {
+                    if (l->isVisible()) {
+                        QVERIFY2(bar->rect().contains(l->geometry()) && l->width() >= l->sizeHint().width(),
+                                 qPrintable(l->text()));
+                    } else {
+                        QVERIFY2(bar->toolTip().contains(l->text()), qPrintable(l->text()));
+                    }
+                }
+                QVERIFY(w->boardIdLabel()->isVisible()); // the most important one always has room
+            }
+        }
+        w->switchLanguage(Lang::Polish);
+        closeWindow(*w);
+    }
+
+    void fileAndNewWhileConnected()
+    {
+        // A file of another panel.
+        Configinout other;
+        ::dm::newConfiguration(other, {});
+        const char otherId[] = "FILE0123FILE4567";
+        std::copy_n(otherId, 16, other.boardId().begin());
+        const QString file = dir_.filePath(QStringLiteral("other.rpn"));
+        QVERIFY(SaveConfigurationFile(other, file.toStdString(), FileCrypto::builtin()).ok());
+
+        auto w = makeWindow();
+        // Not connected: the file names the panel a network connection asks for.
+        w->openPath(file);
+        QCOMPARE(w->connectionPage()->boardIdField()->text(), QString::fromLatin1(otherId));
+        QVERIFY(w->boardIdLabel()->text().contains(QLatin1String(otherId)));
+
+        // Connected: the status bar and the board ID keep describing the panel.
+        connectDemo(*w);
+        QTRY_VERIFY(w->languageLabel()->text().endsWith(QStringLiteral(": pl")));
+        const QStringList facts = {w->versionsLabel()->text(), w->boardIdLabel()->text(), w->modemLabel()->text(),
+                                   w->languageLabel()->text(), w->connectionPage()->boardIdField()->text()};
+        QVERIFY(!facts[1].contains(QLatin1String(otherId)));
+        w->openPath(file);
+        QVERIFY(w->errors.isEmpty());
+        QCOMPARE((QStringList{w->versionsLabel()->text(), w->boardIdLabel()->text(), w->modemLabel()->text(),
+                              w->languageLabel()->text(), w->connectionPage()->boardIdField()->text()}),
+                 facts);
+
+        // "Nowy" asks first, naming what happens; "No" changes nothing.
+        const WorkingRecords before = w->config().records();
+        const QString key = w->connectionPage()->tcpKeyField()->text();
+        w->questions.clear();
+        w->answers = {false};
+        w->newConfiguration();
+        QCOMPARE(w->questions, QStringList{ui("DM_UI_ASK_NEW_CONNECTED")});
+        QVERIFY(w->questions.first().contains(QStringLiteral("TCP/IP")));
+        QVERIFY(w->config().records() == before);
+        QCOMPARE(w->connectionPage()->tcpKeyField()->text(), key);
+        w->answers = {true};
+        w->newConfiguration();
+        QVERIFY(!(w->config().records() == before));
+        closeWindow(*w);
+    }
+
+    void errorsStandUntilReplaced()
+    {
+        ToknoOptions o;
+        o.messageClearMs = 50;
+        auto w = makeWindow({}, {}, 0, o);
+        // A passing message goes.
+        w->setStatusText(QStringLiteral("passing"), true);
+        QTRY_VERIFY(w->statusText().isEmpty());
+        // No panel on USB: the error stays past the clear timer.
+        w->connectionPage()->setMode(Mode::Usb);
+        w->connectCommand();
+        QCOMPARE(w->statusText(), ui("DM_UI_NO_USB_PANEL"));
+        QTest::qWait(200);
+        QCOMPARE(w->statusText(), ui("DM_UI_NO_USB_PANEL"));
+        QVERIFY(w->statusIsError());
+
+        // The task's errors too: a read with a password the panel refuses.
+        w->connectionPage()->setMode(Mode::Demo);
+        connectDemo(*w);
+        w->connectionPage()->passwordField()->setText(QStringLiteral("000000"));
+        w->readCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(w->statusText().startsWith(QStringLiteral("Hasła komunikacji nie są zgodne")), 15000);
+        QTest::qWait(200);
+        QVERIFY(w->statusText().startsWith(QStringLiteral("Hasła komunikacji nie są zgodne")));
+
+        // No browser for the home page: said, with the address to copy.
+        w->browser = false;
+        for (QAction* a : w->menuActions())
+            if (a->text() == ui("DM_UI_HOME_PAGE"))
+                a->trigger();
+        QCOMPARE(w->opened.size(), 1);
+        const QString url = w->opened.first().toString();
+        QVERIFY(w->errors.value(0).contains(url));
+        QVERIFY(w->statusText().contains(url));
+        closeWindow(*w);
+    }
+
+    void refusedDirectConnectionSaysSoAndTheLampStaysOff()
+    {
+        // A real port on loopback where nothing listens any more.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = server.serverPort();
+        server.close();
+
+        ToknoOptions o;
+        o.directPort = port;
+        o.fatalLoginPauseMs = 100;
+        o.messageClearMs = 50;
+        auto w = makeWindow({}, {}, 0, o);
+        QList<Tokno::Lamp> lamps;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { lamps << w->lamp(); });
+        watch.start(5);
+        w->connectionPage()->setMode(Mode::Lan);
+        w->connectionPage()->boardIdField()->setText(QStringLiteral("ABCD0123EFGH4567"));
+        w->textAnswer = QStringLiteral("127.0.0.1");
+        w->connectCommand();
+        const QString refused = QStringLiteral("Połączenie odrzucone, nic nie odpowiada pod adresem 127.0.0.1:%1").arg(port);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusText(), refused, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 15000);
+        QTest::qWait(150);
+        // The reason stays ("Rozłączony" after it does not push it out) and
+        // the lamp never went green.
+        QCOMPARE(w->statusText(), refused);
+        QCOMPARE(w->lamp(), Tokno::Lamp::Off);
+        QVERIFY(!lamps.isEmpty());
+        QVERIFY(!lamps.contains(Tokno::Lamp::Connected));
+        QVERIFY(!w->isConnected());
         closeWindow(*w);
     }
 

@@ -212,6 +212,7 @@ private slots:
     void eventButtonsPostRequestsAndClearTheGrid();
     void eventSaveButtonAsksAndReports();
     void eventPageRetranslatesRowsAndExport();
+    void eventColumnsFitHeadersAndTextsInEveryLanguage();
 
     void screenshots();
 };
@@ -863,6 +864,36 @@ void ViewsTest::eventPageRetranslatesRowsAndExport()
     const QString path = dir.filePath(QStringLiteral("en.csv"));
     QVERIFY(page.exportCsv(path, nullptr));
     QCOMPARE(readAll(path).toStdString(), eventsCsv(english, Lang::English));
+}
+
+void ViewsTest::eventColumnsFitHeadersAndTextsInEveryLanguage()
+{
+    // The panel's own log has long sources ("kodem użytkownika", Slovak "používateľským kódom").
+    PanelModel panel(PanelIdentity{}, 7, 120, false);
+    ScriptedEventsPage page;
+    page.resize(860, 620);
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    auto* grid = page.findChild<QTableView*>(QStringLiteral("lista_zdarzen"));
+    for (Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+        setLanguage(lang);
+        page.retranslate();
+        for (const bool withRows : {false, true}) {
+            if (withRows)
+                page.showEvents(recordBytes(panel.events.newest(120)), 120);
+            else
+                page.findChild<QPushButton*>(QStringLiteral("readlast100"))->click(); // empties the grid
+            const QFontMetrics fm = grid->fontMetrics();
+            // Every column but the last (which takes the rest) shows its header and texts whole.
+            for (int c = 0; c < 4; ++c) {
+                int widest = fm.horizontalAdvance(grid->model()->headerData(c, Qt::Horizontal).toString());
+                for (int r = 0; r < grid->model()->rowCount(); ++r)
+                    widest = std::max(widest, fm.horizontalAdvance(grid->model()->index(r, c).data().toString()));
+                QVERIFY2(grid->columnWidth(c) > widest,
+                         qPrintable(QStringLiteral("language %1, column %2").arg(static_cast<int>(lang)).arg(c)));
+            }
+        }
+    }
 }
 
 // ---- look -------------------------------------------------------------------

@@ -166,7 +166,9 @@ TEST_F(CliTest, NewSavesAFactoryConfiguration)
         EXPECT_NE(r.out.find(p(name)), std::string::npos) << r.out;
         return r;
     };
-    make("en", "en1.rpn");
+    // The message gives the size of the file written.
+    const test::CliRun first = make("en", "en1.rpn");
+    EXPECT_NE(first.out.find(" size:" + std::to_string(kRpnFileSize) + " bytes"), std::string::npos) << first.out;
     make("en", "en2.rpn");
     make("pl", "pl.rpn");
     make("sk", "sk.rpn");

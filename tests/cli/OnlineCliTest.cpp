@@ -153,10 +153,12 @@ TEST_F(OnlineCliTest, FatalLoginAnswersStopAtOnce)
     EXPECT_NE(r.err.find("Incorrect TCP / IP key."), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("(2/20)"), std::string::npos) << r.err; // no second attempt
 
-    // Nobody listening on the panel's port: the direct connection is refused.
+    // Nobody listening on the panel's port: the direct connection is refused,
+    // and the message names the address rather than the panel's service mode.
     r = run("--tcp 127.0.0.1:9 --key " + std::string(kKey) + " --board-id " + id + " info");
     EXPECT_EQ(r.exit, 1);
-    EXPECT_NE(r.err.find("Connection failed, enable service mode in the control panel."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Connection refused, nothing answers at 127.0.0.1:9"), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("service mode"), std::string::npos) << r.err;
 
     // A board ID of the wrong length never goes out.
     EXPECT_EQ(run("--tcp 127.0.0.1:9 --key " + std::string(kKey) + " --board-id SHORT info").exit, 1);
