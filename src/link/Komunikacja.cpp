@@ -570,7 +570,7 @@ void Komunikacja::handle(const Request& r)
         }
         const int32_t res = waitResult(5);
         if (res != rw::OkChar) {
-            sayText(QStringLiteral("Błąd zapisu ustawień APN!"), Beep::Error);
+            say("DM_APN_WRITE_FAILED", Beep::Error);
         } else {
             const int n = receive(buf, sub == 14 ? 3000 : 512);
             if (n >= 1)
