@@ -25,6 +25,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QListWidget;
+class QMessageBox;
 class QProgressBar;
 class QStackedWidget;
 
@@ -51,6 +52,12 @@ class Tokno : public QMainWindow {
 public:
     explicit Tokno(ToknoOptions options = {}, QWidget* parent = nullptr);
     ~Tokno() override;
+
+    // The panel's address for the local TCP/IP connection, as typed.
+    struct PanelAddress {
+        QString host;
+        int port = 0;
+    };
 
     // Menu commands.
     void newConfiguration();
@@ -112,6 +119,10 @@ protected:
     virtual QString askSaveFileName(const QString& preset);
     virtual std::optional<QString> askText(const QString& title, const QString& label, const QString& preset,
                                            int maxLength);
+    // The address and port of the panel (the address may also be typed as HOST:PORT).
+    virtual std::optional<PanelAddress> askAddress(const QString& title, const QString& host, int port);
+    // The modules the panel reported, against those the configuration supervises.
+    virtual void showModules(const QString& text);
 
 private:
     void buildActions();
@@ -132,6 +143,7 @@ private:
     void onProgressMode(ProgressMode mode);
     void onConfigurationRead(const ConfigDatabase& image);
     void onRequestDone(int code, int result);
+    void onModuleList(const QByteArray& list);
     void post(Request r, bool clearQueue);
     void setLinkCommandsEnabled(bool on);
     void showTick();
@@ -166,6 +178,7 @@ private:
     bool closing_ = false;
     QString fileName_ = QStringLiteral("config.rpn");
     QString lastHost_ = QStringLiteral("127.0.0.1");
+    int lastPort_ = login::PanelPort;
     QString lastPopup_;
     int ballPhase_ = 0;
 
@@ -213,6 +226,7 @@ private:
     QLabel* lanLabel_ = nullptr;
     QLabel* usbLabel_ = nullptr;
     QPointer<QLabel> popup_;
+    QPointer<QMessageBox> modulesBox_;
 
     QTimer showTimer_;
     QTimer messageClearTimer_;
