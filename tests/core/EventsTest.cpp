@@ -346,7 +346,7 @@ TEST(SafeFormat, LoadedTextsAreNeverFormats)
     installLanguageTable(loaded.table);
 
     EXPECT_EQ(Rec(20).bb(2).decode(Lang::Polish)->details, "wyjście nr:3");
-    EXPECT_EQ(Rec(20).bb(2).decode(Lang::English)->details, "output number: 3");
+    EXPECT_EQ(Rec(20).bb(2).decode(Lang::English)->details, "output no.: 3");
     EXPECT_EQ(Rec(20).bb(2).decode(Lang::Slovak)->details, "výstup č.3");
     EXPECT_EQ(Rec(117).a(0).bb(4).decode(Lang::Polish)->source, "linia:4");
     EXPECT_EQ(Rec(117).a(0).bb(4).decode(Lang::English)->source, "line 4!");

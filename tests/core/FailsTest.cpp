@@ -141,8 +141,8 @@ TEST(TroubleLists, ModuleList)
 
     TroubleLists en;
     en.UpdateModuleTroubles(bits(1), table.bytes, Lang::English);
-    EXPECT_EQ(en.modules()[0], "Touch panel DXT:3 No connection");
-    EXPECT_EQ(en.modules()[1], "KIM-8tamper entrance open");
+    EXPECT_EQ(en.modules()[0], "Touch panel DXT:3 no connection");
+    EXPECT_EQ(en.modules()[1], "KIM-8 tamper input open"); // the text joins the name
 }
 
 TEST(TroubleLists, ModuleListRebuiltAtLeastEverySixthCall)
