@@ -8,6 +8,8 @@ DM_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   # libraries
   qt6-base-dev qt6-serialport-dev
+  # Qt's own texts (dialog buttons, file dialogs) in Polish and Slovak
+  qt6-translations-l10n
   # a font for the window when it draws without a desktop (tests, screenshots)
   fonts-dejavu-core
   # real peers of the tests

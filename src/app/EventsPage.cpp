@@ -167,6 +167,12 @@ void EventsPage::setConnected(bool connected)
 
 bool EventsPage::exportCsv(const QString& path, QString* error)
 {
+    // A file holding only the header row would look like a log without events.
+    if (rows_.empty()) {
+        if (error)
+            *error = ui("DM_VIEW_EVENTS_NOTHING");
+        return false;
+    }
     const std::filesystem::path target(QFile::encodeName(path).toStdString());
     const std::string err = writeEventsCsv(target, rows_, rowsLang_);
     if (error)
@@ -194,6 +200,13 @@ void EventsPage::showExportError(const QString& text)
     box.exec();
 }
 
+void EventsPage::showExportNotice(const QString& text)
+{
+    QMessageBox box(QMessageBox::Information, ui("DM_VIEW_EVENTS_SAVE_TITLE"), text, QMessageBox::Ok, this);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void EventsPage::ReadEventsClick()
 {
     emit requestPosted(rq::ReadEvents, 1);
@@ -208,6 +221,11 @@ void EventsPage::readlast100Click()
 
 void EventsPage::savetofileClick()
 {
+    if (rows_.empty()) {
+        emit statusMessage(ui("DM_VIEW_EVENTS_NOTHING"));
+        showExportNotice(ui("DM_VIEW_EVENTS_NOTHING"));
+        return;
+    }
     const QString path = askExportPath();
     if (path.isEmpty())
         return;

@@ -37,7 +37,8 @@ public:
     // The read buttons work only while a panel is connected.
     void setConnected(bool connected);
     // Writes the grid as CSV (header row, then one line per row), whole or not
-    // at all. On failure returns false and sets `error` to the reason.
+    // at all. On failure (also when the grid is empty: nothing is written)
+    // returns false and sets `error` to the reason.
     bool exportCsv(const QString& path, QString* error);
 
     // What the grid shows.
@@ -54,6 +55,8 @@ protected:
     // The file name for an export; empty when the user cancelled.
     virtual QString askExportPath();
     virtual void showExportError(const QString& text);
+    // Said instead of asking for a file when there is nothing to export.
+    virtual void showExportNotice(const QString& text);
 
 private:
     void ReadEventsClick();

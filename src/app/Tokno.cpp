@@ -7,6 +7,7 @@
 #include "LiveViews.h"
 
 #include "core/ConfigFile.h"
+#include "core/Fails.h"
 #include "core/FactoryDefaults.h"
 #include "core/Messages.h"
 #include "link/Connect.h"
@@ -21,10 +22,12 @@
 #include <QShortcut>
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFormLayout>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QInputDialog>
@@ -38,6 +41,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
+#include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
@@ -123,6 +127,14 @@ QColor lampColor(Tokno::Lamp lamp, bool bright)
     case Tokno::Lamp::Off: break;
     }
     return Qt::gray;
+}
+
+// The platform's keys for a standard command; some Linux desktops define none
+// for a few of them (Save As, Quit), and then the usual key.
+QList<QKeySequence> standardKeys(QKeySequence::StandardKey key, const QKeySequence& usual)
+{
+    const QList<QKeySequence> keys = QKeySequence::keyBindings(key);
+    return keys.isEmpty() ? QList<QKeySequence>{usual} : keys;
 }
 
 } // namespace
@@ -245,19 +257,19 @@ void Tokno::buildActions()
         return a;
     };
     newAct_ = make(QStyle::SP_FileIcon);
-    newAct_->setShortcut(QKeySequence::New);
+    newAct_->setShortcuts(standardKeys(QKeySequence::New, QKeySequence(Qt::CTRL | Qt::Key_N)));
     connect(newAct_, &QAction::triggered, this, &Tokno::newConfiguration);
     openAct_ = make(QStyle::SP_DialogOpenButton);
-    openAct_->setShortcut(QKeySequence::Open);
+    openAct_->setShortcuts(standardKeys(QKeySequence::Open, QKeySequence(Qt::CTRL | Qt::Key_O)));
     connect(openAct_, &QAction::triggered, this, &Tokno::openFile);
     saveAct_ = make(QStyle::SP_DialogSaveButton);
-    saveAct_->setShortcut(QKeySequence::Save);
+    saveAct_->setShortcuts(standardKeys(QKeySequence::Save, QKeySequence(Qt::CTRL | Qt::Key_S)));
     connect(saveAct_, &QAction::triggered, this, &Tokno::saveFile);
     saveAsAct_ = make(QStyle::SP_CustomBase);
-    saveAsAct_->setShortcut(QKeySequence::SaveAs);
+    saveAsAct_->setShortcuts(standardKeys(QKeySequence::SaveAs, QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S)));
     connect(saveAsAct_, &QAction::triggered, this, &Tokno::saveFileAs);
     exitAct_ = make(QStyle::SP_CustomBase);
-    exitAct_->setShortcut(QKeySequence::Quit);
+    exitAct_->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(exitAct_, &QAction::triggered, this, &QWidget::close);
 
     connectAct_ = new QAction(dotIcon(Qt::gray), QString(), this);
@@ -299,7 +311,7 @@ void Tokno::buildActions()
     slovakAct_ = langAction(Lang::Slovak);
 
     manualAct_ = make(QStyle::SP_DialogHelpButton);
-    manualAct_->setShortcut(QKeySequence::HelpContents);
+    manualAct_->setShortcuts(standardKeys(QKeySequence::HelpContents, QKeySequence(Qt::Key_F1)));
     connect(manualAct_, &QAction::triggered, this, [this] {
         const QString name = language() == Lang::Polish ? QStringLiteral("dravalon_i_pl.pdf") : QStringLiteral("dravalon_i_en.pdf");
         const QString path = dataDir() + QLatin1Char('/') + name;
@@ -486,15 +498,23 @@ void Tokno::retranslate()
 {
     fileMenu_->setTitle(ui("DM_UI_MENU_FILE"));
     newAct_->setText(ui("DM_UI_NEW"));
+    // The menu titles tell the file commands from the panel's; the toolbar
+    // shows them side by side, so its texts say it themselves.
     openAct_->setText(ui("DM_UI_OPEN"));
+    openAct_->setIconText(ui("DM_UI_TB_OPEN"));
+    openAct_->setToolTip(ui("DM_UI_TB_OPEN"));
     saveAct_->setText(ui("DM_UI_SAVE"));
+    saveAct_->setIconText(ui("DM_UI_TB_SAVE"));
+    saveAct_->setToolTip(ui("DM_UI_TB_SAVE"));
     saveAsAct_->setText(ui("DM_UI_SAVE_AS"));
     exitAct_->setText(ui("DM_UI_EXIT"));
     panelMenu_->setTitle(ui("DM_UI_MENU_PANEL"));
     connectAct_->setText(ui(task_ ? "DM_UI_DISCONNECT" : "DM_UI_CONNECT"));
     readAct_->setText(ui("DM_UI_READ"));
+    readAct_->setIconText(ui("DM_UI_TB_READ"));
     readAct_->setToolTip(ui("DM_UI_READ_HINT"));
     writeAct_->setText(ui("DM_UI_WRITE"));
+    writeAct_->setIconText(ui("DM_UI_TB_WRITE"));
     writeAct_->setToolTip(ui("DM_UI_WRITE_HINT"));
     searchAct_->setText(ui("DM_UI_SEARCH_MODULES"));
     readAfterAct_->setText(ui("DM_UI_READ_AFTER_CONNECT"));
@@ -575,6 +595,7 @@ void Tokno::loadSettings()
 {
     const int id = settings_->raw().value(QStringLiteral("LANGID/ID"), 1).toInt();
     setLanguage(langFromNumber(id));
+    installQtTranslations(language());
 }
 
 void Tokno::saveSettings()
@@ -607,6 +628,7 @@ void Tokno::loadSmsCentres()
 void Tokno::switchLanguage(Lang lang)
 {
     setLanguage(lang);
+    installQtTranslations(lang);
     (lang == Lang::Polish ? polishAct_ : lang == Lang::English ? englishAct_ : slovakAct_)->setChecked(true);
     settings_->raw().setValue(QStringLiteral("LANGID/ID"), static_cast<int>(lang));
     settings_->raw().sync();
@@ -795,6 +817,44 @@ QString Tokno::askSaveFileName(const QString& preset)
     return d.selectedFiles().first();
 }
 
+std::optional<Tokno::PanelAddress> Tokno::askAddress(const QString& title, const QString& host, int port)
+{
+    QDialog d(this);
+    d.setWindowTitle(title);
+    auto* form = new QFormLayout(&d);
+    auto* hostEdit = new QLineEdit(host);
+    hostEdit->setObjectName(QStringLiteral("panelHost"));
+    hostEdit->setMaxLength(64);
+    hostEdit->setMinimumWidth(hostEdit->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24);
+    auto* portBox = new QSpinBox;
+    portBox->setObjectName(QStringLiteral("panelPort"));
+    portBox->setRange(1, 65535);
+    portBox->setValue(port);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    form->addRow(ui("DM_UI_PANEL_IP"), hostEdit);
+    form->addRow(ui("DM_UI_PANEL_PORT"), portBox);
+    form->addRow(buttons);
+    if (d.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return PanelAddress{hostEdit->text(), portBox->value()};
+}
+
+void Tokno::showModules(const QString& text)
+{
+    // Not modal: it comes by itself while the session runs.
+    if (!modulesBox_) {
+        modulesBox_ = new QMessageBox(QMessageBox::Information, QString(), QString(), QMessageBox::Ok, this);
+        modulesBox_->setObjectName(QStringLiteral("modulesBox"));
+        modulesBox_->setTextFormat(Qt::PlainText);
+        modulesBox_->setModal(false);
+    }
+    modulesBox_->setWindowTitle(ui("DM_UI_MODULES_TITLE"));
+    modulesBox_->setText(text);
+    modulesBox_->show();
+}
+
 std::optional<QString> Tokno::askText(const QString& title, const QString& label, const QString& preset, int maxLength)
 {
     QInputDialog d(this);
@@ -957,6 +1017,10 @@ void Tokno::startTask(TaskOptions o)
         if (current())
             onRequestDone(code, result);
     });
+    connect(t, &Komunikacja::dataReceived, this, [this, current](int code, int, const QByteArray& bytes) {
+        if (current() && code == rq::IdentifyModules)
+            onModuleList(bytes);
+    });
     connect(t, &Komunikacja::finished, this, [this, current] {
         if (current() && !stopping_) {
             // The task ended by itself (remote session given up, port gone).
@@ -1033,6 +1097,30 @@ void Tokno::finishDisconnect()
         stopTask(); // says "closed" and gives the connect command back
 }
 
+namespace {
+// The address as typed: the host with the port of its own field, or
+// "HOST:PORT" in the host field. Nothing typed: nullopt without an error.
+std::optional<Tokno::PanelAddress> checkPanelAddress(const Tokno::PanelAddress& typed, QString* error)
+{
+    QString host = typed.host.trimmed();
+    QString portText = QString::number(typed.port);
+    const qsizetype colon = host.indexOf(QLatin1Char(':'));
+    if (colon >= 0 && colon == host.lastIndexOf(QLatin1Char(':'))) { // an IPv6 address has more than one
+        portText = host.mid(colon + 1).trimmed();
+        host = host.left(colon).trimmed();
+    }
+    if (host.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const int port = portText.toInt(&ok);
+    if (!ok || port < 1 || port > 65535) {
+        *error = ui("DM_UI_BAD_PORT") + portText;
+        return std::nullopt;
+    }
+    return Tokno::PanelAddress{host, port};
+}
+} // namespace
+
 void Tokno::connectCommand()
 {
     if (stopping_ || disconnecting_)
@@ -1079,24 +1167,34 @@ void Tokno::connectCommand()
     }
     case Mode::Lan:
     case Mode::Remote: {
-        QString host;
+        const QString title = ui(activeMode_ == Mode::Lan ? "DM_UI_LAN_TITLE" : "IDS_748");
+        PanelAddress address;
         if (activeMode_ == Mode::Lan) {
-            const auto typed = askText(ui("IDS_748"), ui("DM_UI_PANEL_IP"), lastHost_, 64);
-            host = typed.value_or(QString()).trimmed();
-            lastHost_ = host;
-            if (host.isEmpty())
+            const auto typed = askAddress(title, lastHost_, lastPort_);
+            if (!typed)
                 return;
+            QString error;
+            const auto checked = checkPanelAddress(*typed, &error);
+            lastHost_ = typed->host.trimmed();
+            if (!error.isEmpty()) {
+                beep(Beep::Error);
+                showError(title, error);
+                return;
+            }
+            if (!checked)
+                return; // no address typed
+            address = *checked;
+            lastHost_ = address.host;
+            lastPort_ = address.port;
         }
         NetworkConnect c = prepareNetworkConnect(activeMode_ == Mode::Lan ? ConnectMode::Direct : ConnectMode::Relay, config_,
                                                  connection_->boardIdField()->text(), connection_->tcpKeyField()->text(),
-                                                 host, *settings_);
+                                                 address.host, *settings_, static_cast<quint16>(address.port));
         if (!c.ok()) {
             beep(Beep::Error);
-            showError(ui("IDS_748"), ui(c.errorKey));
+            showError(title, ui(c.errorKey));
             return;
         }
-        if (activeMode_ == Mode::Lan)
-            c.options.port = options_.directPort;
         c.options.fatalPauseMs = options_.fatalLoginPauseMs;
         startTask(std::move(c.options));
         break;
@@ -1194,6 +1292,21 @@ void Tokno::onConfigurationRead(const ConfigDatabase& image)
     showConfiguration();
 }
 
+void Tokno::onModuleList(const QByteArray& bytes)
+{
+    const std::span<const uint8_t> list(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
+    const auto names = [](const std::vector<int>& which) {
+        QStringList out;
+        for (int slot : which) {
+            const QString name = qs(ModuleTypeNames(slot, language()));
+            out << (name.isEmpty() ? ui("DM_EVENT_MODULE") + QString::number(slot) : name);
+        }
+        return out.isEmpty() ? ui("DM_UI_MODULES_NONE") : out.join(QStringLiteral(", "));
+    };
+    showModules(ui("DM_UI_MODULES_FOUND") + names(detectedModuleSlots(list)) + QLatin1Char('\n')
+                + ui("DM_UI_MODULES_CONFIGURED") + names(configuredModuleSlots(config_.records()[Sec::DEV])));
+}
+
 void Tokno::onRequestDone(int code, int result)
 {
     Q_UNUSED(result);
@@ -1237,11 +1350,11 @@ void Tokno::writeCommand()
         return;
     }
     if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Inputs)) {
-        showError(QStringLiteral("Error"), ui("IDS_9096"));
+        showError(ui("IDS_4"), ui("IDS_9096"));
         return;
     }
     if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Outputs)) {
-        showError(QStringLiteral("Error"), ui("IDS_9097"));
+        showError(ui("IDS_4"), ui("IDS_9097"));
         return;
     }
     if (config_.PackConfiguration() == 0) {
@@ -1284,15 +1397,14 @@ void Tokno::showTick()
     // The panel told us it has no valid board ID: ask once per run.
     if (identify_ && boardQuestion_.shouldAsk(identify_->boardIdValid())) {
         const BoardIdOutcome out = BoardIdQuestion::run([this](BoardIdStep step) {
-            return askText(QString::fromUtf8(BoardIdTitle),
-                           QString::fromUtf8(step == BoardIdStep::First ? BoardIdAskFirst : BoardIdAskAgain), QString(),
-                           BoardIdLength);
+            return askText(ui("DM_UI_BOARD_ID_TITLE"), ui(step == BoardIdStep::First ? "DM_UI_BOARD_ID_ASK" : "DM_UI_BOARD_ID_AGAIN"),
+                           QString(), BoardIdLength);
         });
         if (out.kind == BoardIdOutcome::Stored) {
             connection_->boardIdField()->setText(out.boardId);
             post(makeWriteBoardId(out.boardId.toStdString()), true);
         } else {
-            popup(QString::fromUtf8(out.message));
+            popup(ui(out.kind == BoardIdOutcome::Mismatch ? "DM_UI_BOARD_ID_MISMATCH" : "DM_UI_BOARD_ID_CANCELLED"));
         }
     }
 }

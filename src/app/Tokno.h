@@ -25,6 +25,7 @@ class QAction;
 class QActionGroup;
 class QLabel;
 class QListWidget;
+class QMessageBox;
 class QProgressBar;
 class QStackedWidget;
 class QUrl;
@@ -46,7 +47,6 @@ struct ToknoOptions {
     std::optional<LanDiscoveryOptions> lanOptions;
     int lanPauseMs = 10000;
     bool splash = false;
-    quint16 directPort = login::PanelPort; // where the direct connection finds the panel
     int fatalLoginPauseMs = 5000;          // after a fatal login answer, before the task ends
     int messageClearMs = 2000;             // a passing status message goes after this
 };
@@ -60,6 +60,11 @@ public:
     // The connection lamp (the connect action's icon and the blinking ball):
     // green only once the panel has been identified.
     enum class Lamp { Off, Waiting, Connected };
+    // The panel's address for the local TCP/IP connection, as typed.
+    struct PanelAddress {
+        QString host;
+        int port = 0;
+    };
 
     // Menu commands.
     void newConfiguration();
@@ -131,6 +136,10 @@ protected:
     virtual QString askSaveFileName(const QString& preset);
     virtual std::optional<QString> askText(const QString& title, const QString& label, const QString& preset,
                                            int maxLength);
+    // The address and port of the panel (the address may also be typed as HOST:PORT).
+    virtual std::optional<PanelAddress> askAddress(const QString& title, const QString& host, int port);
+    // The modules the panel reported, against those the configuration supervises.
+    virtual void showModules(const QString& text);
 
 private:
     void buildActions();
@@ -152,6 +161,7 @@ private:
     void onProgressMode(ProgressMode mode);
     void onConfigurationRead(const ConfigDatabase& image);
     void onRequestDone(int code, int result);
+    void onModuleList(const QByteArray& list);
     void post(Request r, bool clearQueue);
     void setLinkCommandsEnabled(bool on);
     void showTick();
@@ -190,6 +200,7 @@ private:
     bool closing_ = false;
     QString fileName_ = QStringLiteral("config.rpn");
     QString lastHost_ = QStringLiteral("127.0.0.1");
+    int lastPort_ = login::PanelPort;
     QString lastPopup_;
     int ballPhase_ = 0;
     bool statusError_ = false;
@@ -239,6 +250,7 @@ private:
     QLabel* lanLabel_ = nullptr;
     QLabel* usbLabel_ = nullptr;
     QPointer<QLabel> popup_;
+    QPointer<QMessageBox> modulesBox_;
 
     QTimer showTimer_;
     QTimer messageClearTimer_;

@@ -20,6 +20,13 @@ void setLanguage(Lang lang);
 QString ui(std::string_view key);
 QString ui(std::string_view key, Lang lang);
 
+// Qt's own texts (the standard buttons of questions, the file and input
+// dialogs) in `lang`: loads Qt's translation catalog for it from `directory`
+// (empty: Qt's translations directory) in place of the previous language's.
+// English needs none. A missing catalog leaves Qt's English texts and returns
+// false. GUI thread only.
+bool installQtTranslations(Lang lang, const QString& directory = {});
+
 // A page of the main window. Pages bind widgets to what the core computes;
 // retranslate() sets every text they show again from the active language.
 class Page : public QWidget {

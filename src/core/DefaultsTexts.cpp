@@ -7,8 +7,8 @@ namespace {
 
 // Names get the number appended, so the trailing blank belongs to the text.
 constexpr MessageText kDefaultsTexts[] = {
-    {"IDS_481", "Wejscie ", "Zone "},
-    {"IDS_482", "Wyjscie ", "Output "},
+    {"IDS_481", "Wejście ", "Input "},
+    {"IDS_482", "Wyjście ", "Output "},
 };
 
 } // namespace

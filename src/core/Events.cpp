@@ -16,9 +16,6 @@
 namespace dm {
 namespace {
 
-constexpr std::string_view kAnalogHighB = "Wartość analogowa wysoka B";
-constexpr std::string_view kAnalogLowB = "Wartość analogowa niska B";
-
 using enum EventName::Kind;
 
 constexpr EventName kNames[] = {
@@ -107,9 +104,9 @@ constexpr EventName kNames[] = {
     {85, Key, "IDS_228", {}},
     {86, Key, "IDS_322", {}},
     {87, Key, "IDS_907", {}},
-    {88, Fixed, {}, kAnalogHighB},
+    {88, Key, "DM_EVENT_88", {}},
     {89, Key, "IDS_906", {}},
-    {90, Fixed, {}, kAnalogLowB},
+    {90, Key, "DM_EVENT_90", {}},
     {91, Key, "IDS_908", {}},
     {92, Key, "IDS_909", {}},
     {93, Key, "IDS_337", {}},

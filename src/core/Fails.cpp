@@ -27,7 +27,7 @@ constexpr BoardTrouble kBoardTroubles[] = {
     {2, 0, "IDS_261", {}, true}, {1, 7, "IDS_262", {}, true}, {1, 3, "IDS_267", {}, true},
     {1, 6, "IDS_278", {}, true}, {4, 6, "IDS_281", {}, true}, {2, 1, "IDS_283", {}, true},
     {7, 0, "IDS_326", {}, true},
-    {7, 1, "IDS_50"}, {7, 2, {}, "Awaria rolety"},
+    {7, 1, "IDS_50"}, {7, 2, "DM_TROUBLE_BLIND"},
 };
 
 bool bitSet(const TroubleBits& b, std::size_t byte, int bit)
@@ -54,7 +54,7 @@ std::string ModuleTypeNames(int slot, Lang lang)
     if (slot < 12)
         return tr(kModuleKeys[slot], lang);
     if (slot == 12)
-        return "NXm-Lin kontroler radiowy";
+        return tr("DM_MODULE_NXM_LIN", lang);
     return {};
 }
 
@@ -129,5 +129,20 @@ bool TroubleLists::UpdateModuleTroubles(const TroubleBits& bits, std::span<const
     lastModule_ = bits;
     return true;
 }
+
+namespace {
+std::vector<int> slotsWithFlag(std::span<const uint8_t> table, std::size_t offset)
+{
+    std::vector<int> slots;
+    for (std::size_t slot = 0; slot < kSlots; ++slot)
+        if (entryByte(table, slot, offset) != 0)
+            slots.push_back(static_cast<int>(slot));
+    return slots;
+}
+} // namespace
+
+std::vector<int> detectedModuleSlots(std::span<const uint8_t> moduleList) { return slotsWithFlag(moduleList, 10); }
+
+std::vector<int> configuredModuleSlots(std::span<const uint8_t> dev) { return slotsWithFlag(dev, 9); }
 
 } // namespace dm

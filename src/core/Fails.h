@@ -20,6 +20,13 @@ namespace dm {
 // the 14-entry table.
 std::string ModuleTypeNames(int slot, Lang lang);
 
+// The slots, in order, of the modules the panel detected: the module list it
+// answers the module identification with (14 entries of 17 bytes laid out like
+// DEV) marks each with byte 10. Entries the span does not hold count as absent.
+std::vector<int> detectedModuleSlots(std::span<const uint8_t> moduleList);
+// The slots of the modules the configuration supervises (DEV byte 9).
+std::vector<int> configuredModuleSlots(std::span<const uint8_t> dev);
+
 class TroubleLists {
 public:
     // Each returns true when its list was rebuilt. Called in this order after

@@ -11,15 +11,14 @@ constexpr MessageText kFileTexts[] = {
     {"IDS_141", "Błąd odczytu pliku !", "File read error!"},
     {"IDS_144", "Plik zapisany, Nazwa: ", "File saved, Name: "},
     {"IDS_242", " bajtów", " bytes"},
-    {"IDS_292", "Błąd:Plik utworzony nowszą wersją programu DravalonManager!!!", "Error: Incorrect file version"},
+    {"IDS_292", "Błąd:Plik utworzony nowszą wersją programu DravalonManager!!!", "Error: the file was created by a newer version of DravalonManager!!!"},
     {"IDS_538", "To nie jest plik z ustawieniami centrali!", "This is not a file with the control panel settings!"},
     {"IDS_556", "Błąd konwersji do bazy", "Error converting to database"},
     {"IDS_570", " rozmiar:", " size:"},
-    // The English table has no text of its own for the conversion notice.
-    {"IDS_576", "Wykonano konwersję pliku ustawień do nowej wersji. ", ""},
+    {"IDS_576", "Wykonano konwersję pliku ustawień do nowej wersji. ", "The settings file has been converted to the new version. "},
     {"IDS_598", "Błąd zapisu konfiguracji do pliku. ", "Error writing configuration to file. "},
     {"DM_FILE_CRC", "Błędna suma kontrolna pliku ustawień", "Configuration file checksum error"},
-    {"DM_PACK_FAILED", "Błąd konwersji struktur do bazy danych !", "Błąd konwersji struktur do bazy danych !"},
+    {"DM_PACK_FAILED", "Błąd konwersji struktur do bazy danych !", "Error converting the settings to the database!"},
 };
 
 } // namespace

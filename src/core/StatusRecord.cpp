@@ -389,11 +389,18 @@ int signalBars(int q)
     return 0; // outside the modem's scale
 }
 
+std::optional<int> signalDbm(int q)
+{
+    if (q < 0 || q > 31)
+        return std::nullopt;
+    return -113 + 2 * q;
+}
+
 std::string modemStatusText(const PanelStatus& s, bool identifiedLte, Lang lang)
 {
     const uint8_t m = s.modemState;
     if (identifiedLte && !s.lteModem())
-        return "Brak modemu";
+        return tr("DM_STATUS_NO_MODEM", lang);
     const char* key = (m & 0x80) ? "IDS_183" : (m & 0x01) ? "IDS_532" : "IDS_531";
     if (m & 0x04)
         key = "IDS_534";
@@ -456,8 +463,11 @@ StatusView renderStatus(const PanelStatus& s, const ModemSession& modem, Lang la
     v.signalBars = signalBars(s.signalQuality);
     v.modem[0] = modemStatusText(s, modem.lte, lang);
     v.modem[1] = s.operatorText();
-    v.modem[2] = registered ? numberText(s.signalQuality) + tr("IDS_528", lang) + " (" + numberText(v.signalBars) + "/5)"
-                            : std::string(kFixedText);
+    // The modem reports a quality of 0..31; the level is shown in dBm (always negative).
+    const std::optional<int> dbm = signalDbm(s.signalQuality);
+    v.modem[2] = !registered ? std::string(kFixedText)
+                 : dbm     ? numberText(*dbm) + tr("IDS_528", lang) + " (" + numberText(v.signalBars) + "/5)"
+                           : std::string(kFixedText) + " (0/5)";
     v.modem[3] = yesNo(s.modemActivity & 0x20, lang);
     if (s.emailSending)
         v.modem[4] = tr("IDS_315", lang);

@@ -191,6 +191,10 @@ std::string temperatureText(const TempSensorStatus& sensor, Lang lang);
 std::string clockText(const PanelStatus& status, Lang lang);
 std::string modemStatusText(const PanelStatus& status, bool identifiedLte, Lang lang);
 int signalBars(int quality);
+// The modem's signal quality (0..31) as a level in dBm: -113 + 2q, the
+// modem's own scale (0: -113 dBm or less, 31: -51 dBm or more); nullopt for
+// 99 (unknown) and anything off the scale.
+std::optional<int> signalDbm(int quality);
 
 // The modem engineering report made printable: `raw` is what the transfer
 // brought and `received` whether it succeeded; `localDateTime` is the

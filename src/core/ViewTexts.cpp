@@ -23,7 +23,7 @@ constexpr MessageText kTexts[] = {
 
     // Outputs grid.
     {"IDS_711", "Włącz", "Turn on"},
-    {"IDS_712", "Wyłącz", "Disable"},
+    {"IDS_712", "Wyłącz", "Turn off"},
     {"IDS_477", "Centrala", "Control panel"},
 
     // Group captions.
@@ -61,7 +61,7 @@ constexpr MessageText kTexts[] = {
     {"DM_VIEW_NET_WIFI_MAC", "Wifi MAC", "Wifi MAC"},
     {"DM_VIEW_NET_INTERNET", "Internet", "Internet"},
     {"DM_VIEW_NET_LAN", "Moduł Lan", "LAN module"},
-    {"DM_VIEW_NET_CABLE", "Kabel podłączony", "Cable connected"},
+    {"DM_VIEW_NET_CABLE", "Kabel podłączony", "LAN cable"},
     {"DM_VIEW_NET_LAN_MAC", "Lan MAC", "LAN MAC"},
     {"DM_VIEW_NET_VERSION", "Wersja soft", "Software version"},
 
@@ -73,18 +73,18 @@ constexpr MessageText kTexts[] = {
     {"DM_VIEW_REMOTE_STATION", "Połączenie ze stacją monitorowania", "Connection to the monitoring station"},
 
     // Trouble lists.
-    {"DM_VIEW_TROUBLES_BOARD", "Awarie płyta centrali", "Control panel board troubles"},
-    {"DM_VIEW_TROUBLES_MODEM", "Awarie modem", "Modem troubles"},
-    {"DM_VIEW_TROUBLES_MODULES", "Awarie ekspandery", "Expander troubles"},
+    {"DM_VIEW_TROUBLES_BOARD", "Awarie płyty centrali", "Control panel board troubles"},
+    {"DM_VIEW_TROUBLES_MODEM", "Awarie modemu", "Modem troubles"},
+    {"DM_VIEW_TROUBLES_MODULES", "Awarie ekspanderów", "Expander troubles"},
 
     // Event page.
-    {"DM_VIEW_EVENTS_READ_ALL", "Odczytaj  wszystkie zdarzenia", "Read all events"},
+    {"DM_VIEW_EVENTS_READ_ALL", "Odczytaj wszystkie zdarzenia", "Read all events"},
     {"DM_VIEW_EVENTS_READ_LAST", "Odczytaj ostatnie 100 zdarzeń", "Read the last 100 events"},
     {"DM_VIEW_EVENTS_SAVE", "Zapisz zdarzenia do pliku", "Save events to a file"},
-    {"DM_VIEW_EVENTS_SAVE_TITLE", "Zapis ustawień", "Saving settings"},
-    {"IDS_705", "Plik w formacie csv zdarzenia.csv", "File in the csv format of the event.csv"},
-    // The English table has no file name of its own.
-    {"IDS_707", "zdarzenia.csv", ""},
+    {"DM_VIEW_EVENTS_SAVE_TITLE", "Eksport zdarzeń do pliku CSV", "Export events to a CSV file"},
+    {"DM_VIEW_EVENTS_NOTHING", "Brak zdarzeń do zapisania. Najpierw odczytaj zdarzenia z centrali.", "There are no events to export. Read the events from the control panel first."},
+    {"IDS_705", "Pliki CSV", "CSV files"},
+    {"IDS_707", "zdarzenia.csv", "events.csv"},
 };
 
 } // namespace

@@ -12,7 +12,7 @@ constexpr std::size_t kCommKeyField = 17; // 16 characters and a NUL
 } // namespace
 
 NetworkConnect prepareNetworkConnect(ConnectMode mode, Configinout& config, const QString& boardIdText,
-                                     const QString& keyText, const QString& host, Settings& settings)
+                                     const QString& keyText, const QString& host, Settings& settings, quint16 port)
 {
     NetworkConnect c;
     const QByteArray id = boardIdText.toLatin1();
@@ -41,7 +41,7 @@ NetworkConnect prepareNetworkConnect(ConnectMode mode, Configinout& config, cons
     } else {
         o.directLink = true;
         o.host = host;
-        o.port = login::PanelPort;
+        o.port = port;
     }
     return c;
 }

@@ -24,9 +24,10 @@ struct NetworkConnect {
     bool ok() const { return errorKey.empty(); }
 };
 
-// `host` is the panel's address for the direct mode (ignored for the relay,
-// whose host and port come from the settings).
+// `host` and `port` are the panel's address for the direct mode (ignored for
+// the relay, whose host and port come from the settings).
 NetworkConnect prepareNetworkConnect(ConnectMode mode, Configinout& config, const QString& boardIdText,
-                                     const QString& keyText, const QString& host, Settings& settings);
+                                     const QString& keyText, const QString& host, Settings& settings,
+                                     quint16 port = login::PanelPort);
 
 } // namespace dm

@@ -614,7 +614,7 @@ void Komunikacja::handle(const Request& r)
         progress_.waiting(33, 7, 2000);
         const int32_t res = waitResult(5);
         if (res != rw::OkChar) {
-            sayText(QStringLiteral("Błąd zapisu ustawień APN!"), Beep::Error);
+            say("DM_APN_WRITE_FAILED", Beep::Error);
         } else {
             progress_.transfer(40, 60, xm_->progress);
             const int n = receive(buf, sub == 14 ? 3000 : 512);

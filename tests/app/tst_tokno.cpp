@@ -8,12 +8,15 @@
 #include "core/ConfigFile.h"
 #include "core/Events.h"
 #include "sim/LanResponder.h"
+#include "support/SimProcess.h"
 
 #include <QAbstractItemView>
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
@@ -24,6 +27,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QStatusBar>
@@ -33,6 +37,8 @@
 #include <QTimer>
 
 #include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
 
 #include <deque>
 #include <random>
@@ -78,12 +84,27 @@ protected:
         opened << url;
         return browser;
     }
+    std::optional<PanelAddress> askAddress(const QString& title, const QString& host, int port) override
+    {
+        addressTitles << title;
+        addressPresets << PanelAddress{host, port};
+        if (addresses.empty())
+            return std::nullopt;
+        const PanelAddress a = addresses.front();
+        addresses.pop_front();
+        return a;
+    }
+    void showModules(const QString& text) override { moduleReports << text; }
 
 public:
     QStringList textPresets;
     std::optional<QString> textAnswer;
     bool browser = true;
     QList<QUrl> opened;
+    std::deque<PanelAddress> addresses; // answers to the address question; none left: cancelled
+    QStringList addressTitles;
+    QList<PanelAddress> addressPresets;
+    QStringList moduleReports;
 };
 
 // Widgets a user reads or clicks, outermost only (a table's buttons and
@@ -134,6 +155,21 @@ QString crowding(QWidget* page)
                 return name(a) + QStringLiteral(" overlaps ") + name(leaves[j]);
     }
     return {};
+}
+
+// The texts Qt's own dialogs show: a question's Yes and No, a file dialog's
+// Cancel and its "Look in" label.
+QStringList qtDialogTexts(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    QFileDialog files(parent);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    auto* buttons = files.findChild<QDialogButtonBox*>();
+    auto* lookIn = files.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    return {box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+            buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString(), lookIn ? lookIn->text() : QString()};
 }
 
 QString menuTitles(Tokno& w)
@@ -475,7 +511,7 @@ private slots:
         qputenv("DRAVALON_DATA", emptyData.path().toLocal8Bit());
         auto w = makeWindow();
         qunsetenv("DRAVALON_DATA");
-        QTRY_COMPARE(w->errors, QStringList{QStringLiteral("Blad otwarcia pliku")});
+        QTRY_COMPARE(w->errors, QStringList{QStringLiteral("Błąd otwarcia pliku")});
         QCOMPARE(w->statusText(), QStringLiteral("Błąd otwarcia pliku smscenter.txt"));
         QVERIFY(w->smsCentres().empty());
         QVERIFY(w->isVisible());
@@ -501,7 +537,9 @@ private slots:
         // The direct connection asks for the address with the found one filled in.
         w->connectionPage()->setMode(Mode::Lan);
         w->connectCommand();
-        QCOMPARE(w->textPresets, QStringList{QStringLiteral("127.0.0.1")});
+        QCOMPARE(w->addressPresets.size(), 1);
+        QCOMPARE(w->addressPresets[0].host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(w->addressPresets[0].port, 8982);
         QVERIFY(!w->task());
         closeWindow(*w);
         // Off by default: no scanner, nothing sent.
@@ -694,7 +732,6 @@ private slots:
         server.close();
 
         ToknoOptions o;
-        o.directPort = port;
         o.fatalLoginPauseMs = 100;
         o.messageClearMs = 50;
         auto w = makeWindow({}, {}, 0, o);
@@ -704,7 +741,7 @@ private slots:
         watch.start(5);
         w->connectionPage()->setMode(Mode::Lan);
         w->connectionPage()->boardIdField()->setText(QStringLiteral("ABCD0123EFGH4567"));
-        w->textAnswer = QStringLiteral("127.0.0.1");
+        w->addresses = {{QStringLiteral("127.0.0.1"), port}};
         w->connectCommand();
         const QString refused = QStringLiteral("Połączenie odrzucone, nic nie odpowiada pod adresem 127.0.0.1:%1").arg(port);
         QTRY_COMPARE_WITH_TIMEOUT(w->statusText(), refused, 15000);
@@ -740,6 +777,121 @@ private slots:
         QCOMPARE(w->errors.size(), 1);
         QCOMPARE(w->errors.last(), ui("IDS_9096"));
         closeWindow(*w);
+    }
+
+    void qtDialogsSpeakTheWindowsLanguage()
+    {
+        auto w = makeWindow();
+        const struct {
+            Lang lang;
+            QStringList texts;
+        } cases[] = {
+            {Lang::Polish, {"&Tak", "&Nie", "Anuluj", "Szukaj w:"}},
+            {Lang::Slovak, {"Án&o", "&Nie", "Zrušiť", "Hľadať v:"}},
+            {Lang::English, {"&Yes", "&No", "Cancel", "Look in:"}},
+            {Lang::Slovak, {"Án&o", "&Nie", "Zrušiť", "Hľadať v:"}},
+        };
+        for (const auto& c : cases) {
+            w->switchLanguage(c.lang);
+            QCOMPARE(qtDialogTexts(w.get()), c.texts);
+        }
+        // Without Qt's catalog the dialogs stay in English and the window works on.
+        QTemporaryDir empty;
+        QVERIFY(!installQtTranslations(Lang::Polish, empty.path()));
+        QCOMPARE(qtDialogTexts(w.get()), cases[2].texts);
+        w->switchLanguage(Lang::Polish);
+        QCOMPARE(qtDialogTexts(w.get()), cases[0].texts);
+        closeWindow(*w);
+    }
+
+    void toolbarLanguageMenuAndShortcuts()
+    {
+        auto w = makeWindow();
+        auto* toolbar = w->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+        QVERIFY(toolbar);
+        QMenu* languageMenu = w->menuBar()->actions().at(2)->menu();
+        for (const Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+            w->switchLanguage(lang);
+            // File and panel commands sit side by side: no two buttons read alike.
+            QStringList texts;
+            for (QAction* a : toolbar->actions())
+                if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(a)))
+                    texts << b->text();
+            QCOMPARE(texts.size(), 6);
+            QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
+            QVERIFY2(!texts.contains(QString()), qPrintable(texts.join('|')));
+            QStringList names;
+            for (QAction* a : languageMenu->actions())
+                names << a->text();
+            QCOMPARE(names, (QStringList{"Polski", "English", "Slovenčina"}));
+        }
+        QCOMPARE(toolbar->actions().at(1)->iconText(), QStringLiteral("Otvoriť súbor"));
+        w->switchLanguage(Lang::Polish);
+        QCOMPARE(qobject_cast<QToolButton*>(toolbar->widgetForAction(toolbar->actions().at(5)))->text(),
+                 QStringLiteral("Odczyt z centrali"));
+
+        // Every command of the File menu has a key, and no key does two things.
+        QList<QKeySequence> keys;
+        for (QAction* a : w->menuBar()->actions().at(0)->menu()->actions())
+            if (!a->isSeparator())
+                QVERIFY2(!a->shortcut().isEmpty(), qPrintable(a->text()));
+        for (QAction* a : w->menuActions())
+            if (!a->shortcut().isEmpty())
+                keys << a->shortcut();
+        QCOMPARE(QSet<QKeySequence>(keys.begin(), keys.end()).size(), keys.size());
+        // Ctrl+Shift+S saves under a new name.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->saveName = dir_.filePath(QStringLiteral("by-key.rpn"));
+        QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(QFile::exists(w->saveName));
+        closeWindow(*w);
+    }
+
+    void localTcpIpAsksForAddressAndPort()
+    {
+        auto w = makeWindow();
+        w->connectionPage()->setMode(Mode::Lan);
+        // A bad port typed with the address: said plainly, nothing started.
+        w->addresses = {{QStringLiteral("127.0.0.1:99999"), 8982}};
+        w->connectCommand();
+        QCOMPARE(w->addressTitles.value(0), QStringLiteral("Połączenie lokalne TCP/IP"));
+        QCOMPARE(w->errors, QStringList{ui("DM_UI_BAD_PORT") + QStringLiteral("99999")});
+        QVERIFY(!w->task());
+
+        // The panel listening on a port of its own: address and port reach it.
+        test::SimProcess panel(SIM_EXE, "--tcp 0 --baud 0 --no-live --key 0123456789abcdef --board-id ABCD0123EFGH4567");
+        const std::string address = panel.address();
+        const int colon = static_cast<int>(address.find(':'));
+        QVERIFY(colon > 0);
+        const int port = std::stoi(address.substr(static_cast<std::size_t>(colon) + 1));
+        QVERIFY(port != 8982);
+        w->connectionPage()->boardIdField()->setText(QStringLiteral("ABCD0123EFGH4567"));
+        w->connectionPage()->tcpKeyField()->setText(QStringLiteral("0123456789abcdef"));
+        w->addresses = {{QStringLiteral("127.0.0.1"), port}};
+        w->connectCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(w->isConnected(), 30000);
+        // What was typed last is offered for correction.
+        QCOMPARE(w->addressPresets.value(1).host, QStringLiteral("127.0.0.1:99999"));
+        // The next time the same address and port are offered.
+        w->connectCommand(); // disconnects
+        QTRY_VERIFY(!w->task());
+        w->connectCommand();
+        QCOMPARE(w->addressPresets.value(2).port, port);
+        closeWindow(*w);
+    }
+
+    void moduleCheckShowsWhatThePanelFound()
+    {
+        QSettings(ini(), QSettings::IniFormat).setValue(QStringLiteral("DEVICES/SEARCH"), true);
+        auto w = makeWindow();
+        connectDemo(*w);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->moduleReports.isEmpty(), 30000);
+        // The virtual panel finds a KIM-8 and a power supply; a new configuration supervises none.
+        QCOMPARE(w->moduleReports.first(),
+                 QStringLiteral("Moduły wykryte przez centralę: KIM-8, QPS-LITE-xx\nModuły w ustawieniach: brak"));
+        closeWindow(*w);
+        QFile::remove(ini());
     }
 };
 

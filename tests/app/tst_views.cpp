@@ -9,20 +9,27 @@
 #include "core/Configinout.h"
 #include "core/Csv.h"
 #include "core/Events.h"
+#include "core/Localisation.h"
 #include "core/TextCodec.h"
 #include "link/Komunikacja.h"
+#include "link/Settings.h"
 #include "sim/PanelModel.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <memory>
@@ -171,6 +178,7 @@ class ScriptedEventsPage : public EventsPage {
 public:
     QString nextPath;
     QStringList errors;
+    QStringList notices;
     int asked = 0;
 
 protected:
@@ -180,6 +188,7 @@ protected:
         return nextPath;
     }
     void showExportError(const QString& text) override { errors << text; }
+    void showExportNotice(const QString& text) override { notices << text; }
 };
 
 } // namespace
@@ -213,6 +222,8 @@ private slots:
     void eventSaveButtonAsksAndReports();
     void eventPageRetranslatesRowsAndExport();
     void eventColumnsFitHeadersAndTextsInEveryLanguage();
+    void eventExportDialogSpeaksTheLanguage();
+    void emptyEventExportWritesNothing();
 
     void screenshots();
 };
@@ -448,7 +459,7 @@ void ViewsTest::zonesPowerModemNetworkAndRemoteCells()
         QCOMPARE(modem->verticalHeaderItem(r)->text(), q(std::string(kModemRowHeaders[static_cast<std::size_t>(r)])));
     QCOMPARE(cell(modem, 0, 0), QStringLiteral("Zalogowany"));
     QCOMPARE(cell(modem, 1, 0), QStringLiteral("Orange"));
-    QVERIFY(cell(modem, 2, 0).startsWith(QStringLiteral("20 dbm")));
+    QVERIFY(cell(modem, 2, 0).startsWith(QStringLiteral("-73 dBm")));
     QCOMPARE(cell(modem, 3, 0), QStringLiteral("Jest"));
     QCOMPARE(cell(modem, 5, 0), QStringLiteral("modem LTE EG915U"));
     QCOMPARE(cell(modem, 6, 0), QStringLiteral("EG915UEUABR03A01M08"));
@@ -502,7 +513,7 @@ void ViewsTest::troubleListsFollowTheRecordAndTheLanguage()
     views.retranslate();
     QCOMPARE(items(modem), QStringList{"No connection to the modem"});
     QCOMPARE(items(board), (QStringList{"Battery failure", "Low power supply voltage <10V"}));
-    QCOMPARE(items(modules), QStringList{"KIM-8R:2 No connection"});
+    QCOMPARE(items(modules), QStringList{"KIM-8R:2 no connection"});
 
     // A module trouble without trouble bits: the list shows by the sixth
     // record, and a language change shows it at once in the new language.
@@ -515,7 +526,7 @@ void ViewsTest::troubleListsFollowTheRecordAndTheLanguage()
     QVERIFY(items(board).isEmpty());
     setLanguage(Lang::English);
     views.retranslate();
-    QCOMPARE(items(modules), QStringList{"KIM-8R:2 No connection"});
+    QCOMPARE(items(modules), QStringList{"KIM-8R:2 no connection"});
 }
 
 void ViewsTest::modemReportMemo()
@@ -656,11 +667,12 @@ void ViewsTest::retranslateChangesHeadersAndLiveTexts()
 
     auto* inputs = child<QTableWidget>(views, "online_wejscia");
     QCOMPARE(inputs->horizontalHeaderItem(1)->text(), QStringLiteral("Name"));
-    QCOMPARE(cell(inputs, 1, 2), QStringLiteral("blockade"));
+    QCOMPARE(cell(inputs, 1, 2), QStringLiteral("blocked"));
     auto* outputs = child<QTableWidget>(views, "online_wyjscia");
     QCOMPARE(cell(outputs, 0, 1), QStringLiteral("Control panel"));
-    QCOMPARE(cell(outputs, 8, 1), QStringLiteral("KOM-8R: 1 O1"));
+    QCOMPARE(cell(outputs, 8, 1), QStringLiteral("KOM-8R:1 O1"));
     QCOMPARE(child<QPushButton>(views, "output_on_1")->text(), QStringLiteral("Turn on"));
+    QCOMPARE(child<QPushButton>(views, "output_off_1")->text(), QStringLiteral("Turn off"));
     auto* power = child<QTableWidget>(views, "online_status");
     QCOMPARE(power->verticalHeaderItem(0)->text(), QStringLiteral("DC supply voltage [V]"));
     QCOMPARE(cell(power, 1, 0), QStringLiteral("Active"));
@@ -782,7 +794,7 @@ void ViewsTest::eventButtonsPostRequestsAndClearTheGrid()
     auto* last = page.findChild<QPushButton*>(QStringLiteral("readlast100"));
     auto* save = page.findChild<QPushButton*>(QStringLiteral("savetofile"));
     QVERIFY(all && last && save);
-    QCOMPARE(all->text(), QStringLiteral("Odczytaj  wszystkie zdarzenia"));
+    QCOMPARE(all->text(), QStringLiteral("Odczytaj wszystkie zdarzenia"));
     QCOMPARE(last->text(), QStringLiteral("Odczytaj ostatnie 100 zdarzeń"));
     QCOMPARE(save->text(), QStringLiteral("Zapisz zdarzenia do pliku"));
 
@@ -894,6 +906,61 @@ void ViewsTest::eventColumnsFitHeadersAndTextsInEveryLanguage()
             }
         }
     }
+}
+
+void ViewsTest::eventExportDialogSpeaksTheLanguage()
+{
+    const auto events = sampleEvents();
+    EventsPage page;
+    page.showEvents(recordBytes(events), static_cast<int>(events.size()));
+    const struct {
+        Lang lang;
+        const char* title;
+        const char* name;
+        const char* filter;
+    } cases[] = {
+        {Lang::Polish, "Eksport zdarzeń do pliku CSV", "zdarzenia.csv", "Pliki CSV (*.csv)"},
+        {Lang::English, "Export events to a CSV file", "events.csv", "CSV files (*.csv)"},
+        {Lang::Slovak, "Export udalostí do súboru CSV", "udalosti.csv", "Súbory CSV (*.csv)"},
+    };
+    // The Slovak texts live in the language file only.
+    QVERIFY(loadLanguageTable().problems.isEmpty());
+    const auto builtinOnly = qScopeGuard([] { installLanguageTable(nullptr); });
+    for (const auto& c : cases) {
+        setLanguage(c.lang);
+        page.retranslate();
+        QString title, name, filter;
+        QTimer::singleShot(0, &page, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            title = d->windowTitle();
+            name = QFileInfo(d->selectedFiles().value(0)).fileName();
+            filter = d->nameFilters().join('|');
+            d->reject();
+        });
+        page.findChild<QPushButton*>(QStringLiteral("savetofile"))->click();
+        QCOMPARE(title, QString::fromUtf8(c.title));
+        QCOMPARE(name, QString::fromUtf8(c.name));
+        QCOMPARE(filter, QString::fromUtf8(c.filter));
+    }
+}
+
+void ViewsTest::emptyEventExportWritesNothing()
+{
+    QTemporaryDir dir;
+    ScriptedEventsPage page;
+    page.nextPath = dir.filePath(QStringLiteral("empty.csv"));
+    QSignalSpy status(&page, &EventsPage::statusMessage);
+    // Nothing read yet: said so, no file asked for, none written.
+    page.findChild<QPushButton*>(QStringLiteral("savetofile"))->click();
+    QCOMPARE(page.asked, 0);
+    QCOMPARE(page.notices, QStringList{ui("DM_VIEW_EVENTS_NOTHING")});
+    QCOMPARE(status.count(), 1);
+    QString error;
+    QVERIFY(!page.exportCsv(page.nextPath, &error));
+    QCOMPARE(error, ui("DM_VIEW_EVENTS_NOTHING"));
+    QVERIFY(QDir(dir.path()).isEmpty());
+    QVERIFY(page.errors.isEmpty());
 }
 
 // ---- look -------------------------------------------------------------------

@@ -187,8 +187,8 @@ TEST_F(CliTest, NewSavesAFactoryConfiguration)
     };
     auto inputName = [](const Configinout& c) { return std::string(fieldBytes(c.records()[Sec::INPUT].first(21))); };
     Configinout en1 = load("en1.rpn"), en2 = load("en2.rpn");
-    EXPECT_EQ(inputName(en1), "Zone 1");
-    EXPECT_EQ(inputName(load("pl.rpn")), "Wejscie 1");
+    EXPECT_EQ(inputName(en1), "Input 1");
+    EXPECT_EQ(inputName(load("pl.rpn")), "Wejście 1");
     EXPECT_EQ(inputName(load("sk.rpn")), "Vstup 1");
 
     // Two runs differ in the TCP/IP key only.

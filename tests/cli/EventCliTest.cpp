@@ -204,7 +204,7 @@ TEST_F(EventCliTest, DecodesARawDump)
     const auto csv = parseCsv(slurp(p("dump.csv")));
     ASSERT_TRUE(csv.has_value());
     ASSERT_EQ(csv->size(), 4u);
-    EXPECT_EQ((*csv)[3][4], "Kowalski, \"Jan\" partition:1 full");
+    EXPECT_EQ((*csv)[3][4], "Kowalski, \"Jan\" zone:1 full");
 
     // Sizes that are not whole records, or more than the store holds, are refused.
     dump.push_back(0);

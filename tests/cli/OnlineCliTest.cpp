@@ -150,7 +150,7 @@ TEST_F(OnlineCliTest, FatalLoginAnswersStopAtOnce)
     const std::string addr = first.substr(6, first.find(' ', 6) - 6);
     test::CliRun r = run("--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 info");
     EXPECT_EQ(r.exit, 1);
-    EXPECT_NE(r.err.find("Incorrect TCP / IP key."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Incorrect TCP/IP key."), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("(2/20)"), std::string::npos) << r.err; // no second attempt
 
     // Nobody listening on the panel's port: the direct connection is refused,

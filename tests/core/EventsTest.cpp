@@ -79,7 +79,7 @@ TEST(Events, DecodesTheCasesThatMatter)
         {"transmission test A=4", Rec(26).a(4), Lang::Polish, "Test transmisji", "A=4", ""},
         {"transmission test A=5", Rec(26).a(5), Lang::Polish, "Test transmisji", "A=5", ""},
         {"transmission test A=6", Rec(26).a(6), Lang::Polish, "Test transmisji", "", ""},
-        {"GSM level, A not plus one", Rec(31).a(17), Lang::Polish, "Niski poziom sieci", "poziom 17 dbm", ""},
+        {"GSM level, A not plus one", Rec(31).a(17), Lang::Polish, "Niski poziom sieci", "poziom 17 dBm", ""},
         {"restart, unknown reason", Rec(37).a(9), Lang::Polish, "Restart centrali", "Przyczyna:9", ""},
         {"code 52 has a neutral name", Rec(52), Lang::Polish, "Zdarzenie 52", "", ""},
         {"code 10: listed, no name yet", Rec(10).a(1), Lang::Polish, "", "Linia numer: 2", ""},
@@ -112,15 +112,14 @@ TEST(Events, DecodesTheCasesThatMatter)
          "użytkownik:5", "IP:192.168.1.10"},
         {"IP login, wrong code wins over the user", Rec(119).a(3).bb(5), Lang::Polish, "Logowanie IP", "zły kod",
          "IP:0.0.0.0"},
-        {"jamming level", Rec(122).a(17), Lang::Polish, "Zagłuszanie systemu Brisa", "17 [dbm]", ""},
+        {"jamming level", Rec(122).a(17), Lang::Polish, "Zagłuszanie systemu Brisa", "17 [dBm]", ""},
 
-        {"EN line alarm", Rec(1).a(4), Lang::English, "Alarm from line", "Line number 5", ""},
-        {"EN output number keeps its blank", Rec(20).a(4).bb(2), Lang::English, "Remote output setting",
-         "from the IP panel", "output number: 3"},
-        {"EN level text renders as the panel tool always did", Rec(31).a(17), Lang::English, "Low network level",
-         "level  17bm", ""},
-        {"EN arming by SMS", Rec(3).bb(1), Lang::English, "Arm on", "Remotely by SMS", "partition:2 full"},
-        {"EN fixed name of code 90", Rec(90).f(1.0f), Lang::English, "Wartość analogowa niska B", "1.0", ""},
+        {"EN line alarm", Rec(1).a(4), Lang::English, "Alarm from line", "Line number: 5", ""},
+        {"EN output number", Rec(20).a(4).bb(2), Lang::English, "Output switched on remotely", "from the IP panel",
+         "output no.: 3"},
+        {"EN level text", Rec(31).a(17), Lang::English, "Low network level", "level 17 dBm", ""},
+        {"EN arming by SMS: zones are zones", Rec(3).bb(1), Lang::English, "Armed", "Remotely by SMS", "zone:2 full"},
+        {"EN name of code 90", Rec(90).f(1.0f), Lang::English, "Analog value low B", "1.0", ""},
         {"EN module slot 200", Rec(116).a(200), Lang::English, "Tamper switch closed", "module 200", ""},
         {"EN code 52", Rec(52), Lang::English, "Event 52", "", ""},
         {"EN humidity", Rec(129).a(1).f(45.9f), Lang::English, "Humidity Lo(b)", "sensor 2 ", "45%"},
@@ -145,8 +144,8 @@ TEST(Events, DateColumn)
     EXPECT_EQ(m->source, "Linia numer: 3");
     EXPECT_EQ(Rec(1).marker().decode(Lang::English)->date, "Beginning of events");
     // An unset clock, whatever the other bytes hold.
-    EXPECT_EQ(Rec(1).date(0, 4, 7, 9, 5, 0).decode()->date, "Niustawiony czas");
-    EXPECT_EQ(Rec(1).date(0xFF, 99, 99, 99, 99, 99).decode()->date, "Niustawiony czas");
+    EXPECT_EQ(Rec(1).date(0, 4, 7, 9, 5, 0).decode()->date, "Nieustawiony czas");
+    EXPECT_EQ(Rec(1).date(0xFF, 99, 99, 99, 99, 99).decode()->date, "Nieustawiony czas");
     EXPECT_EQ(Rec(1).date(0xFF, 1, 1, 0, 0, 0).decode(Lang::English)->date, "Clock not set");
     // An impossible date is printed as it stands.
     EXPECT_EQ(Rec(1).date(254, 13, 0, 99, 255, 60).decode()->date, "2254.13.00 99:255:60");
@@ -170,7 +169,8 @@ TEST(Events, NameTable)
         EXPECT_EQ(builtinText(e->key, Lang::Polish).empty(), noText) << e->key;
         EXPECT_EQ(builtinText(e->key, Lang::English).empty(), noText) << e->key;
     }
-    EXPECT_EQ(Rec(88).decode(Lang::Slovak)->name, "Wartość analogowa wysoka B");
+    EXPECT_EQ(Rec(88).decode(Lang::Polish)->name, "Wartość analogowa wysoka B");
+    EXPECT_EQ(Rec(88).decode(Lang::English)->name, "Analog value high B");
     EXPECT_EQ(ScriptErrorTexts.front(), "syntax error");
     EXPECT_EQ(ScriptErrorTexts.back(), "runtime");
 }
@@ -346,7 +346,7 @@ TEST(SafeFormat, LoadedTextsAreNeverFormats)
     installLanguageTable(loaded.table);
 
     EXPECT_EQ(Rec(20).bb(2).decode(Lang::Polish)->details, "wyjście nr:3");
-    EXPECT_EQ(Rec(20).bb(2).decode(Lang::English)->details, "output number: 3");
+    EXPECT_EQ(Rec(20).bb(2).decode(Lang::English)->details, "output no.: 3");
     EXPECT_EQ(Rec(20).bb(2).decode(Lang::Slovak)->details, "výstup č.3");
     EXPECT_EQ(Rec(117).a(0).bb(4).decode(Lang::Polish)->source, "linia:4");
     EXPECT_EQ(Rec(117).a(0).bb(4).decode(Lang::English)->source, "line 4!");

@@ -179,12 +179,12 @@ TEST(FactoryDefaults, SectionsHoldTheFactoryTables)
         rows.push_back({Sec::TERMOST, 60 + 12 * d, day});
     for (int n = 1; n <= 32; ++n) {
         const std::size_t r = 122 * static_cast<std::size_t>(n - 1);
-        rows.push_back({Sec::INPUT, r, cat({text("Wejscie " + std::to_string(n), 21), {16, 0, 1, 0, 0}, u16(500)})});
+        rows.push_back({Sec::INPUT, r, cat({text("Wejście " + std::to_string(n), 21), {16, 0, 1, 0, 0}, u16(500)})});
         rows.push_back({Sec::INPUT, r + 28, Bytes(122 - 28, 0)});
     }
     for (int n = 1; n <= 24; ++n) {
         const std::size_t r = 200 * static_cast<std::size_t>(n - 1);
-        rows.push_back({Sec::OUT, r, cat({text("Wyjscie " + std::to_string(n), 36), u32(360), Bytes(54, 0), {1, 0}})});
+        rows.push_back({Sec::OUT, r, cat({text("Wyjście " + std::to_string(n), 36), u32(360), Bytes(54, 0), {1, 0}})});
     }
     for (std::size_t k = 0; k < 4; ++k)
         rows.push_back({Sec::TIMR, 162 * k, {5, 1, 1, 0, 0, 0, 3, 50, 0, 1}});
@@ -260,8 +260,8 @@ TEST(FactoryDefaults, LanguageAndOptionsReachTheirFields)
     Configinout c;
     newConfiguration(c, o);
     const WorkingRecords& r = c.records();
-    EXPECT_EQ(slice(r[Sec::INPUT], 0, 21), text("Zone 1", 21));
-    EXPECT_EQ(slice(r[Sec::INPUT], 122 * 31, 21), text("Zone 32", 21));
+    EXPECT_EQ(slice(r[Sec::INPUT], 0, 21), text("Input 1", 21));
+    EXPECT_EQ(slice(r[Sec::INPUT], 122 * 31, 21), text("Input 32", 21));
     EXPECT_EQ(slice(r[Sec::OUT], 200 * 23, 21), text("Output 24", 21));
     EXPECT_EQ(slice(r[Sec::WIRE], 228, 21), text("sensor 2", 21));
     EXPECT_EQ(slice(r[Sec::HUMI], 0, 21), text("sensor 1", 21));

@@ -36,9 +36,10 @@ TEST(Fails, ModuleTypeNames)
     EXPECT_EQ(ModuleTypeNames(0, Lang::Polish), "Panel dotykowy DXT:1");
     EXPECT_EQ(ModuleTypeNames(0, Lang::English), "Touch panel DXT:1");
     EXPECT_EQ(ModuleTypeNames(7, Lang::Polish), "RQ-4 sterownik radiowy");
-    EXPECT_EQ(ModuleTypeNames(10, Lang::English), "KOM-8R: 1");
+    EXPECT_EQ(ModuleTypeNames(10, Lang::English), "KOM-8R:1");
     EXPECT_EQ(ModuleTypeNames(11, Lang::Slovak), "KOM-8R:2");
-    EXPECT_EQ(ModuleTypeNames(12, Lang::English), "NXm-Lin kontroler radiowy");
+    EXPECT_EQ(ModuleTypeNames(12, Lang::Polish), "NXm-Lin kontroler radiowy");
+    EXPECT_EQ(ModuleTypeNames(12, Lang::English), "NXm-Lin radio controller");
     for (int slot : {13, 14, 255, -1, 1 << 30})
         EXPECT_EQ(ModuleTypeNames(slot, Lang::Polish), "") << slot;
 }
@@ -93,8 +94,8 @@ TEST(TroubleLists, BoardListOrder)
 
     TroubleLists en;
     en.UpdateBoardTroubles(bits(0, 0, 0, 0, 0x41, 0x06), Lang::English);
-    EXPECT_EQ(en.board(), (List{"RTC clock failure", "Brak połączenia sieciowego ethernet", "Zone failure",
-                                "Awaria rolety"}));
+    EXPECT_EQ(en.board(), (List{"RTC clock failure", "No Ethernet network connection", "Input failure",
+                                "Roller blind failure"}));
 }
 
 TEST(TroubleLists, RebuiltOnlyOnChange)
@@ -140,8 +141,8 @@ TEST(TroubleLists, ModuleList)
 
     TroubleLists en;
     en.UpdateModuleTroubles(bits(1), table.bytes, Lang::English);
-    EXPECT_EQ(en.modules()[0], "Touch panel DXT:3 No connection");
-    EXPECT_EQ(en.modules()[1], "KIM-8tamper entrance open");
+    EXPECT_EQ(en.modules()[0], "Touch panel DXT:3 no connection");
+    EXPECT_EQ(en.modules()[1], "KIM-8 tamper input open"); // the text joins the name
 }
 
 TEST(TroubleLists, ModuleListRebuiltAtLeastEverySixthCall)

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -115,13 +116,12 @@ TEST(LanguageTable, DamagedFileIsRejectedWithEveryProblemByLine)
 
 TEST(LanguageTable, PlainLookupFallbackLookupAndBuiltIns)
 {
-    // Only the built-in texts: Slovak takes the English one; a key without an
-    // English text of its own shows the Polish one.
+    // Only the built-in texts: Slovak takes the English one.
     {
         InstalledTable none(nullptr);
         EXPECT_EQ(tr("IDS_141", Lang::Polish), "Błąd odczytu pliku !");
         EXPECT_EQ(tr("IDS_141", Lang::Slovak), "File read error!");
-        EXPECT_EQ(tr("IDS_576", Lang::English), "Wykonano konwersję pliku ustawień do nowej wersji. ");
+        EXPECT_EQ(tr("IDS_576", Lang::English), "The settings file has been converted to the new version. ");
         EXPECT_EQ(trFallback("IDS_141", Lang::Slovak), "File read error!");
         EXPECT_EQ(tr("NO_SUCH_KEY", Lang::English), "");
     }
@@ -299,4 +299,36 @@ TEST(LanguageTable, DataFileHoldsEveryBuiltInKeyWithSlovakText)
     // Nothing in the file that the program does not know.
     for (const auto& row : file.entries())
         EXPECT_TRUE(builtin.count(row.key)) << row.key << " (line " << row.line << ") has no built-in text";
+}
+
+TEST(LanguageTable, EachLanguageReadsInItsOwnLetters)
+{
+    const auto r = loadLanguageFile(DM_STRINGS_FILE);
+    ASSERT_TRUE(r.table);
+    // Letters only Polish has (Slovak shares ó).
+    const std::vector<std::string_view> polishOnly = {"ą", "ć", "ę", "ł", "ń", "ś", "ź", "ż",
+                                                      "Ą", "Ć", "Ę", "Ł", "Ń", "Ś", "Ź", "Ż"};
+    const auto hasAny = [](std::string_view text, const std::vector<std::string_view>& letters) {
+        return std::any_of(letters.begin(), letters.end(),
+                           [&](std::string_view l) { return text.find(l) != std::string_view::npos; });
+    };
+    std::vector<std::string_view> polishLetters = polishOnly;
+    polishLetters.insert(polishLetters.end(), {"ó", "Ó"});
+    for (const auto& row : r.table->entries()) {
+        SCOPED_TRACE(row.key + " (line " + std::to_string(row.line) + ")");
+        // A Polish text standing in the English column: the English table had none.
+        EXPECT_FALSE(hasAny(row.text(Lang::English), polishLetters)) << row.text(Lang::English);
+        EXPECT_FALSE(hasAny(row.text(Lang::Slovak), polishOnly)) << row.text(Lang::Slovak);
+    }
+    // Every built-in text has its own English wording.
+    for (const auto& table : builtinTables())
+        for (const auto& e : table)
+            EXPECT_TRUE(e.pl.empty() || !e.en.empty()) << e.key << " has no English text";
+
+    // The language menu names each language in that language, whatever the window's.
+    for (const Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+        EXPECT_EQ(*r.table->text("DM_UI_POLISH", lang), "Polski");
+        EXPECT_EQ(*r.table->text("DM_UI_ENGLISH", lang), "English");
+        EXPECT_EQ(*r.table->text("DM_UI_SLOVAK", lang), "Slovenčina");
+    }
 }

@@ -5,8 +5,10 @@
 
 #include <bit>
 #include <cmath>
+#include <initializer_list>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace dm;
@@ -230,11 +232,11 @@ TEST(StatusView, InputStatePriority)
         const char* en;
     };
     const Case cases[] = {
-        {true, false, false, true, 2, "blokada", "blockade"},
-        {true, true, true, true, 2, "blokada", "blockade"},
+        {true, false, false, true, 2, "blokada", "blocked"},
+        {true, true, true, true, 2, "blokada", "blocked"},
         {false, true, true, true, 3, "tamper", "tamper"},
         {false, false, true, true, 4, "Awaria", "Failure"},
-        {false, false, false, true, 1, "naruszenie", "violation"},
+        {false, false, false, true, 1, "naruszenie", "violated"},
         {false, false, false, false, 0, "ok", "ok"},
     };
     for (const Case& c : cases) {
@@ -277,8 +279,8 @@ TEST(StatusView, ResistanceText)
     };
     for (auto [ohms, text] : cases)
         EXPECT_EQ(resistanceText(ohms, Lang::Polish), text) << ohms;
-    EXPECT_EQ(resistanceText(10, Lang::English), "short line");
-    EXPECT_EQ(resistanceText(20000, Lang::English), "open line");
+    EXPECT_EQ(resistanceText(10, Lang::English), "short circuit");
+    EXPECT_EQ(resistanceText(20000, Lang::English), "open circuit");
 
     PanelStatus s;
     s.lines[5] = 4700;
@@ -404,8 +406,18 @@ TEST(StatusView, ModemTable)
     const ModemSession lte{"EC25", "EC25EFAR06A03M4G", true};
     StatusView v = view(s, Lang::Polish, lte);
     EXPECT_EQ(v.modem[0], "Zalogowany");
-    EXPECT_EQ(v.modem[2], "23 dbm (3/5)");
+    // The modem's quality 23 is -113 + 2 * 23 dBm: a signal level is negative.
+    EXPECT_EQ(v.modem[2], "-67 dBm (3/5)");
     EXPECT_EQ(v.signalBars, 3);
+    for (const auto& [quality, text] : std::initializer_list<std::pair<uint8_t, const char*>>{
+             {0, "-113 dBm (0/5)"}, {31, "-51 dBm (5/5)"}, {99, "--- (0/5)"}, {32, "--- (0/5)"}}) {
+        PanelStatus q = s;
+        q.signalQuality = quality;
+        EXPECT_EQ(view(q, Lang::English, lte).modem[2], text) << int(quality);
+    }
+    PanelStatus noModem = s;
+    noModem.modemFlags = 0;
+    EXPECT_EQ(view(noModem, Lang::English, lte).modem[0], "No modem");
     EXPECT_EQ(v.modem[3], "Jest");
     EXPECT_EQ(v.modem[4], "Połączenie przychodzące");
     EXPECT_EQ(v.modem[5], "modem LTE EC25");
@@ -447,7 +459,7 @@ TEST(StatusView, NetworkTable)
     StatusView v = view(s);
     EXPECT_EQ(v.network[0], "192.168.1.10");
     EXPECT_EQ(v.network[1], "połączony");
-    EXPECT_EQ(v.network[2], "client");
+    EXPECT_EQ(v.network[2], "klient");
     EXPECT_EQ(v.network[3], "60");
     EXPECT_EQ(v.wifiLevel, 60);
     EXPECT_EQ(v.network[4], "00:1a:2b:3c:4d:ff");
@@ -470,7 +482,8 @@ TEST(StatusView, NetworkTable)
     s.network.wifiConnected = 1;
     v = view(s);
     EXPECT_EQ(v.network[1], "---");
-    EXPECT_EQ(v.network[2], "acess point");
+    EXPECT_EQ(v.network[2], "punkt dostępowy");
+    EXPECT_EQ(view(s, Lang::English).network[2], "access point");
     EXPECT_EQ(v.wifiLevel, 0);
     s.network.wifiMode = 7;
     EXPECT_EQ(view(s).network[2], "---");

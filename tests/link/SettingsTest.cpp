@@ -56,6 +56,10 @@ TEST(NetworkConnect, TypedKeyIsStoredBeforeTheLinkKeyIsTaken)
     EXPECT_EQ(config.records()[Sec::COMM][29], 0);
     EXPECT_TRUE(c.options.directLink);
     EXPECT_EQ(c.options.port, 8982);
+    EXPECT_EQ(prepareNetworkConnect(ConnectMode::Direct, config, QStringLiteral("ABCD0123EFGH4567"), QStringLiteral("k"),
+                                    QStringLiteral("127.0.0.1"), settings, 9000)
+                  .options.port,
+              9000);
 
     c = prepareNetworkConnect(ConnectMode::Relay, config, QStringLiteral("ABCD0123EFGH4567"), QStringLiteral("k"), {}, settings);
     EXPECT_FALSE(c.options.directLink);
