@@ -95,7 +95,12 @@ constexpr MessageText kTexts[] = {
     {"IDS_101", "Wyślij do centrali sms o treści: ", "Send an SMS with this text to the control panel: "},
     {"IDS_104", "Sparowano z centralą, próba nawiązania połączenia ", "Paired with the control panel, establishing the connection "},
     {"IDS_355", "Połączenie nieudane, włącz tryb serwisowy w centrali.", "Connection failed, enable service mode in the control panel."},
-    {"DM_LINK_NOTHING_LISTENING", "Połączenie odrzucone, nic nie odpowiada pod adresem ", "Connection refused, nothing answers at "},
+    {"DM_LINK_NOTHING_LISTENING", "Połączenie odrzucone, nic nie odpowiada pod adresem %s", "Connection refused, nothing answers at %s"},
+    {"DM_LINK_NO_CONNECTION", "Nic nie odpowiedziało pod adresem %s w ciągu %i s", "Nothing answered at %s within %i s"},
+    {"DM_LINK_SILENT", "Pod adresem %s przyjęto połączenie, ale nic nie odpowiedziało w ciągu %i s", "%s accepted the connection but did not answer within %i s"},
+    {"DM_LINK_NOT_A_PANEL", "Odpowiedź spod adresu %s nie pochodzi od centrali ani serwera (nieznane dane zamiast odpowiedzi logowania)", "The answer from %s is not a control panel's or the server's (unknown data instead of a login answer)"},
+    {"DM_LINK_HOST_NOT_FOUND", "Nie znaleziono hosta %s", "Host %s not found"},
+    {"DM_LINK_NETWORK_ERROR", "Nie można połączyć się z %s: %s", "Cannot connect to %s: %s"},
     {"IDS_360", "Niepoprawny klucz TCP/IP.", "Incorrect TCP/IP key."},
     {"IDS_366", "Niepoprawny numer ID płyty.", "Incorrect control panel ID."},
     {"IDS_107", "Błąd połączenia: ", "Connection error: "},
@@ -107,6 +112,13 @@ constexpr MessageText kTexts[] = {
     {"IDS_525", "Rozłączony z VektaBridge", "Disconnected from VektaBridge"},
     {"IDS_749", "Błąd: Niepoprawne/brak ID centrali !", "Error: incorrect or missing control panel ID!"},
     {"IDS_748", "Połączenie zdalne", "Remote connection"},
+    {"DM_LINK_GAVE_UP", "Brak połączenia w ciągu %i s; ostatnia próba: %s", "No connection within %i s; last attempt: %s"},
+    // The serial port that does not open.
+    {"DM_PORT_NOT_FOUND", "Urządzenie %s nie istnieje (sprawdź kabel USB)", "The device %s does not exist (check the USB cable)"},
+    {"DM_PORT_NO_PERMISSION", "Brak uprawnień do otwarcia %s: dodaj użytkownika do grupy dialout i zaloguj się ponownie", "No permission to open %s: add the user to the dialout group and log in again"},
+    {"DM_PORT_BUSY", "%s jest zajęty przez inny program", "%s is in use by another program"},
+    {"DM_PORT_NOT_SERIAL", "%s nie jest portem szeregowym", "%s is not a serial port"},
+    {"DM_PORT_OPEN_FAILED", "Nie można otworzyć %s: %s", "Cannot open %s: %s"},
 };
 
 } // namespace

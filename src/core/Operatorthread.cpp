@@ -1,5 +1,6 @@
 #include "Operatorthread.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace dm {
@@ -44,10 +45,21 @@ std::string_view loginResultText(LoginResult r)
     case LoginResult::ConnectionTimeout: return "CONNECTION_TIMEOUT";
     case LoginResult::ReadTimeout: return "READ_TIMEOUT";
     case LoginResult::BadDeviceType: return "BAD_DEVICE_TYPE";
+    case LoginResult::NotLoginAnswer:
+    case LoginResult::HostNotFound:
+    case LoginResult::NetworkError: return "OTHER_PROBLEM";
     case LoginResult::BadTcpKey: return "IDS_360";
     case LoginResult::BadDeviceId: return "IDS_366";
     }
     return "OTHER_PROBLEM";
+}
+
+bool looksLikeLoginAnswer(std::string_view line)
+{
+    // The longest word is 21 characters; leave room for words to come.
+    if (line.size() > 64)
+        return false;
+    return std::all_of(line.begin(), line.end(), [](char c) { return c >= 0x20 && c <= 0x7e; });
 }
 
 VmpcIv builtinAnswerIv()

@@ -42,6 +42,13 @@ enum class LoginResult : int {
     // Ours, not the peer's: the TCP connection itself was refused (nothing
     // listens at that address and port).
     NothingListening = 13,
+    // Ours: the peer sent bytes that are no answer line of the exchange
+    // (binary data, a line without end, far too long): not a panel or relay.
+    NotLoginAnswer = 14,
+    // Ours: the host name does not resolve.
+    HostNotFound = 15,
+    // Ours: any other network error (unreachable network, …).
+    NetworkError = 16,
     BadTcpKey = 100,
     BadDeviceId = 101,
 };
@@ -50,6 +57,10 @@ enum class LoginResult : int {
 LoginResult loginResultOf(std::string_view line);
 // The text shown for a result (the server's word; the message key for 100/101).
 std::string_view loginResultText(LoginResult r);
+// Whether `line` can be an answer of the exchange at all: a short line of
+// printable characters. Anything else came from something that is neither a
+// panel nor the relay server.
+bool looksLikeLoginAnswer(std::string_view line);
 
 // The built-in IV of the answer's first encryption (a setting overrides it;
 // the relay and the panels use the same value).

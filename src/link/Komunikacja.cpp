@@ -198,8 +198,16 @@ bool Komunikacja::openChannel()
                     return false;
             } else {
                 socket->connectToHost(options_.host, options_.port);
-                if (!socket->waitForConnected(5000))
+                if (!socket->waitForConnected(5000)) {
+                    LoginOptions where;
+                    where.host = options_.host;
+                    where.port = options_.port;
+                    where.connectTimeoutMs = 5000;
+                    const QString t = loginProblemText(connectFailureOf(*socket), where, socket->errorString(), options_.lang);
+                    sayText(t, Beep::Error);
+                    emit connectProblem(t);
                     return false;
+                }
             }
             auto tc = std::make_unique<TcpChannel>(*socket);
             tc->setReadTimeout(options_.tcpReadTimeoutMs);
@@ -208,8 +216,10 @@ bool Komunikacja::openChannel()
             break;
         }
         case TaskOptions::Medium::Injected:
-            if (!options_.channel)
+            if (!options_.channel) {
+                say("IDS_533", Beep::Error);
                 return false;
+            }
             use = options_.channel;
             break;
         }
@@ -228,7 +238,13 @@ bool Komunikacja::openChannel()
         channel_ = std::move(ch);
         xm_ = std::move(xm);
         return true;
-    } catch (const ECommError&) {
+    } catch (const ECommError& e) {
+        // The port that would not open says why; other failures of the
+        // port's set-up are a plain communication error.
+        const QString t = e.kind() == ECommError::OpenFailed ? portOpenProblemText(e.osError(), options_.portName, options_.lang)
+                                                             : text("IDS_533");
+        sayText(t, Beep::Error);
+        emit connectProblem(t);
         return false;
     }
 }
@@ -242,6 +258,8 @@ bool Komunikacja::logIn(::QTcpSocket& socket)
     lo.relay = relay;
     lo.boardId = options_.boardId;
     lo.answerIv = options_.answerIv;
+    lo.connectTimeoutMs = options_.loginTimeoutMs;
+    lo.readTimeoutMs = options_.loginTimeoutMs;
     lo.stop = &stop_;
 
     if (relay) {
@@ -252,32 +270,41 @@ bool Komunikacja::logIn(::QTcpSocket& socket)
             sleepFor(std::min(1000, options_.smsHintMs - waited));
     }
     for (int i = 1; i <= options_.loginAttempts && !stopRequested(); ++i) {
-        const LoginResult r = loginOnce(socket, lo);
+        QString detail;
+        const LoginResult r = loginOnce(socket, lo, nullptr, &detail);
         if (r == LoginResult::Ok) {
+            emit connectProblem(QString());
             say("IDS_104", Beep::Info);
             options_.remoteMode = true;
             options_.relaySession = true;
             emit progressMode(ProgressMode::Off);
             return true;
         }
+        // What happened on our side of the connection (refused, silence, a
+        // peer that is no panel, …) is said in words; the peer's own answers
+        // keep their word or message.
+        const QString problem = loginProblemText(r, lo, detail, options_.lang);
         const bool refused = r == LoginResult::ConnectionRefused || r == LoginResult::NothingListening;
-        const bool fatal = (refused && !relay) || r == LoginResult::BadTcpKey || r == LoginResult::BadDeviceId;
+        // Something that answers, but not with the exchange, will not start to.
+        const bool fatal = (refused && !relay) || r == LoginResult::BadTcpKey || r == LoginResult::BadDeviceId
+                        || r == LoginResult::NotLoginAnswer;
         if (fatal) {
-            if (r == LoginResult::NothingListening) {
-                // Nothing listens there: a wrong address or port, not a panel out of service mode.
-                const QString host = options_.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + options_.host + QLatin1Char(']')
-                                                                               : options_.host;
-                sayText(text("DM_LINK_NOTHING_LISTENING") + host + QLatin1Char(':') + decimal(options_.port), Beep::Error);
-            } else {
-                say(r == LoginResult::BadTcpKey ? "IDS_360" : r == LoginResult::BadDeviceId ? "IDS_366" : "IDS_355",
-                    Beep::Error);
-            }
+            const QString said = !problem.isEmpty() ? problem
+                               : text(r == LoginResult::BadTcpKey ? "IDS_360" : r == LoginResult::BadDeviceId ? "IDS_366" : "IDS_355");
+            sayText(said, Beep::Error);
+            emit connectProblem(said);
             sleepFor(options_.fatalPauseMs);
             break;
         }
-        const QString word = QString::fromLatin1(loginResultText(r).data(), static_cast<qsizetype>(loginResultText(r).size()));
         const QString count = decimal(i) + QStringLiteral("/") + decimal(options_.loginAttempts) + QStringLiteral(")");
-        sayText(relay ? text("IDS_105") + word + text("IDS_106") + count : text("IDS_107") + word + text("IDS_108") + count);
+        if (!problem.isEmpty()) {
+            sayText(problem + QLatin1Char(',') + text(relay ? "IDS_106" : "IDS_108") + count);
+            emit connectProblem(problem);
+        } else {
+            const QString word = QString::fromLatin1(loginResultText(r).data(), static_cast<qsizetype>(loginResultText(r).size()));
+            sayText(relay ? text("IDS_105") + word + text("IDS_106") + count : text("IDS_107") + word + text("IDS_108") + count);
+            emit connectProblem(text(relay ? "IDS_105" : "IDS_107") + word);
+        }
         sleepFor(options_.loginPauseMs);
         if (i == options_.loginAttempts && relay && !stopRequested()) {
             say("IDS_524", Beep::Error);
@@ -338,9 +365,8 @@ void Komunikacja::run()
         sleepFor(tm.usbSettleMs);
 
     // Asked to stop before the link was even open: nothing to close.
+    // (A channel that does not open has said why.)
     if (stopRequested() || !openChannel()) {
-        if (!stopRequested() && !options_.login) // a failed login has said why
-            say("IDS_533", Beep::Error);
         endOperation();
         running_ = false;
         emit finished();
@@ -369,11 +395,14 @@ void Komunikacja::run()
                     if (options_.remoteMode) {
                         if (attempts == options_.remoteIdentifyAttempts) {
                             say("IDS_568", Beep::Error);
+                            emit connectProblem(text("IDS_568"));
                             break;
                         }
                         ++attempts;
                         sayText(text("IDS_569") + decimal(attempts) + QStringLiteral("/")
                                 + decimal(options_.remoteIdentifyAttempts) + QStringLiteral(")"));
+                        // Logged in, yet nothing the panel says makes sense: the keys.
+                        emit connectProblem(text("IDS_568"));
                     } else if (!xm_->linkAbort) {
                         say("IDS_571", Beep::None, false);
                     }
@@ -488,6 +517,7 @@ bool Komunikacja::identify()
     xm_->fastLink = facts_.fastLink != 0;
     if (!facts_.compatible()) {
         emit message(text("IDS_415"), Beep::Error, true);
+        emit connectProblem(text("IDS_415"));
         closing_ = true;
         sleepFor(options_.timings.incompatibleMs);
         return false;

@@ -86,6 +86,7 @@ struct TaskOptions {
     QString servicePassword;          // shown in the relay's SMS hint
     int smsHintMs = 10000;            // the wait for the panel to dial in
     int loginAttempts = 20;
+    int loginTimeoutMs = 4000;        // connecting, and each answer of the exchange
     int loginPauseMs = 2000;          // after a failed attempt
     int fatalPauseMs = 5000;          // after a fatal answer
     int remoteIdentifyAttempts = 10;  // failed identifies before a remote session gives up
@@ -146,6 +147,12 @@ signals:
     // result word, 1 for success without one, or a negative value).
     void requestDone(int code, int result);
     void finished();
+    // Why the connection could not be made, in words and without the attempt
+    // counter: the port that did not open, the address that refused or kept
+    // silent, the peer's answer, the panel that never identified. Sent for
+    // every failed attempt; the last one is the reason when the task gives
+    // up. Empty once a login went through: the problems before it are over.
+    void connectProblem(const QString& cause);
 
 private:
     void run();

@@ -4,6 +4,7 @@
 // the relay's device database (8082).
 #pragma once
 
+#include "core/Messages.h"
 #include "core/Operatorthread.h"
 
 #include <QByteArray>
@@ -26,9 +27,23 @@ struct LoginOptions {
     const std::atomic<bool>* stop = nullptr;
 };
 
-// One attempt on `socket` (left connected after "OK"). `challenge` receives
-// the peer's challenge.
-LoginResult loginOnce(QTcpSocket& socket, const LoginOptions& options, uint64_t* challenge = nullptr);
+// One attempt on `socket`: left connected after "OK", closed after anything
+// else. `challenge` receives the peer's challenge; `errorDetail` the system's
+// text of a network error (NetworkError).
+LoginResult loginOnce(QTcpSocket& socket, const LoginOptions& options, uint64_t* challenge = nullptr,
+                      QString* errorDetail = nullptr);
+
+// The result of a connection that did not come about (refused, time-out,
+// unknown host, another network error), from the socket's error.
+LoginResult connectFailureOf(const QTcpSocket& socket);
+
+// What went wrong in a failed attempt, in words: the address, the time-out,
+// the system's reason. Empty for the answers of the peer (their word or
+// message stands as it is).
+QString loginProblemText(LoginResult r, const LoginOptions& options, const QString& errorDetail, Lang lang);
+
+// "host:port", with brackets round an IPv6 address.
+QString hostPortText(const QString& host, quint16 port);
 
 // Registers one board ID in the relay's device database; the reply line
 // ("OK", "ALREADY_REGISTERED", … or "ERROR" when the exchange failed).

@@ -1,13 +1,18 @@
 #include "comm.h"
 
+#include "core/SafeFormat.h"
+
 #include <QElapsedTimer>
+#include <QFile>
 #include <QSerialPort>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #ifdef Q_OS_UNIX
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -32,6 +37,28 @@ constexpr int kWriteTotalPerByteMs = 2;
 constexpr int kWriteTotalConstantMs = 250;
 
 } // namespace
+
+QString devicePath(const QString& portName)
+{
+    return portName.startsWith(QLatin1Char('/')) ? portName : QStringLiteral("/dev/") + portName;
+}
+
+QString portOpenProblemText(int osError, const QString& portName, Lang lang)
+{
+    const std::string dev = devicePath(portName).toStdString();
+    switch (osError) {
+    case ENOENT:
+    case ENODEV:
+    case ENXIO: return QString::fromStdString(formatKey("DM_PORT_NOT_FOUND", lang, {dev}));
+    case EACCES:
+    case EPERM: return QString::fromStdString(formatKey("DM_PORT_NO_PERMISSION", lang, {dev}));
+    case EBUSY:
+    case EWOULDBLOCK: return QString::fromStdString(formatKey("DM_PORT_BUSY", lang, {dev}));
+    case ENOTTY:
+    case EISDIR: return QString::fromStdString(formatKey("DM_PORT_NOT_SERIAL", lang, {dev}));
+    default: return QString::fromStdString(formatKey("DM_PORT_OPEN_FAILED", lang, {dev, std::string(std::strerror(osError))}));
+    }
+}
 
 ECommError::ECommError(int kind, int osError, const QString& detail)
     : std::runtime_error(QStringLiteral("serial port error %1 (OS error %2)%3")
@@ -95,9 +122,31 @@ void TCommPort::open()
 {
     if (open_)
         return;
+#ifdef Q_OS_UNIX
+    // The serial port class folds several causes into one error; the file
+    // itself tells them apart, so the user learns what to do about it.
+    const QByteArray path = QFile::encodeName(devicePath(name_));
+    struct stat st {};
+    if (::stat(path.constData(), &st) != 0)
+        throw ECommError(ECommError::OpenFailed, errno);
+    if (!S_ISCHR(st.st_mode))
+        throw ECommError(ECommError::OpenFailed, S_ISDIR(st.st_mode) ? EISDIR : ENOTTY);
+    if (::access(path.constData(), R_OK | W_OK) != 0)
+        throw ECommError(ECommError::OpenFailed, errno);
+#endif
     port_->setPortName(name_);
-    if (!port_->open(QIODevice::ReadWrite))
-        fail(ECommError::OpenFailed);
+    if (!port_->open(QIODevice::ReadWrite)) {
+        int err = lastOsError();
+        switch (port_->error()) {
+        case QSerialPort::DeviceNotFoundError: err = ENOENT; break;
+        // Readable and writable, yet refused: another program holds it
+        // (exclusive open or its lock file).
+        case QSerialPort::PermissionError: err = EBUSY; break;
+        case QSerialPort::UnsupportedOperationError: err = ENOTTY; break;
+        default: break;
+        }
+        throw ECommError(ECommError::OpenFailed, err, port_->errorString());
+    }
 
 #ifdef Q_OS_UNIX
     // QSerialPort sets TIOCEXCL; an advisory lock also keeps out tools that
@@ -109,7 +158,7 @@ void TCommPort::open()
             ::close(lockFd_);
         lockFd_ = -1;
         port_->close();
-        throw ECommError(ECommError::OpenFailed, err, QStringLiteral("port in use"));
+        throw ECommError(ECommError::OpenFailed, err == EWOULDBLOCK ? EBUSY : err, QStringLiteral("port in use"));
     }
 #endif
 

@@ -6,6 +6,8 @@
 // Used from one thread at a time: the communication task's while it runs.
 #pragma once
 
+#include "core/Messages.h"
+
 #include <QString>
 
 #include <atomic>
@@ -45,6 +47,14 @@ private:
     int osError_;
 };
 
+// The device file of a port name: "ttyACM0" is /dev/ttyACM0, a path stays.
+QString devicePath(const QString& portName);
+
+// Why a port did not open, in words, from the OS error of a failed open:
+// no such device, no permission (the dialout group), in use by another
+// program, not a serial port, or the system's reason.
+QString portOpenProblemText(int osError, const QString& portName, Lang lang);
+
 class TCommPort {
 public:
     static constexpr int DefaultBaudRate = 460800;
@@ -60,7 +70,9 @@ public:
     void setBaudRate(int rate);
     int baudRate() const { return baud_; }
 
-    // Exclusive open; does nothing when already open.
+    // Exclusive open; does nothing when already open. A failure carries the
+    // cause as its OS error: ENOENT, EACCES, EBUSY (another program has the
+    // port), ENOTTY (not a serial port), or what the system said.
     void open();
     void close();
     bool isOpen() const { return open_; }

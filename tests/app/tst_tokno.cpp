@@ -32,6 +32,7 @@
 #include <QSettings>
 #include <QStatusBar>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -754,6 +755,38 @@ private slots:
         QVERIFY(!lamps.isEmpty());
         QVERIFY(!lamps.contains(Tokno::Lamp::Connected));
         QVERIFY(!w->isConnected());
+        closeWindow(*w);
+    }
+
+    void aPeerThatIsNoPanelIsNamedAtOnce()
+    {
+        // Something on the panel's port that answers with bytes no login
+        // answer holds: said as such, once, not retried as "OTHER_PROBLEM".
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int accepted = 0;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* c = server.nextPendingConnection()) {
+                ++accepted;
+                c->write(QByteArray(40, '\x93'));
+            }
+        });
+
+        ToknoOptions o;
+        o.fatalLoginPauseMs = 100;
+        auto w = makeWindow({}, {}, 0, o);
+        w->connectionPage()->setMode(Mode::Lan);
+        w->connectionPage()->boardIdField()->setText(QStringLiteral("ABCD0123EFGH4567"));
+        w->addresses = {{QStringLiteral("127.0.0.1"), server.serverPort()}};
+        w->connectCommand();
+        const QString said = QStringLiteral("Odpowiedź spod adresu 127.0.0.1:%1 nie pochodzi od centrali ani serwera "
+                                            "(nieznane dane zamiast odpowiedzi logowania)")
+                                 .arg(server.serverPort());
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusText(), said, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 15000);
+        QCOMPARE(w->statusText(), said);
+        QVERIFY(w->statusIsError());
+        QCOMPARE(accepted, 1);
         closeWindow(*w);
     }
 

@@ -53,5 +53,14 @@ TEST(LoginAnswer, AnswerWords)
     for (const auto& c : cases)
         EXPECT_EQ(loginResultOf(c.line), c.r) << c.line;
     EXPECT_EQ(loginResultText(LoginResult::OtherProblem), "OTHER_PROBLEM");
+
+    // Any line of text may be a relay's word (shown as OTHER_PROBLEM); binary
+    // bytes or a very long line come from something else altogether.
+    for (std::string_view line : {"OK", "WHATEVER", "ok ", "", "HTTP/1.1 400 Bad Request"})
+        EXPECT_TRUE(looksLikeLoginAnswer(line)) << line;
+    const std::string longLine(65, 'A');
+    for (std::string_view line : {std::string_view("OK\0", 3), std::string_view("\x80\x83\x86"), std::string_view("O\tK"),
+                                  std::string_view(longLine)})
+        EXPECT_FALSE(looksLikeLoginAnswer(line)) << line;
     EXPECT_EQ(loginResultText(LoginResult::ConnectionRefused), "CONNECTION_REFUSE");
 }
