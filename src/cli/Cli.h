@@ -25,10 +25,14 @@ struct Context {
     QString relay;            // HOST[:PORT]: through the relay server
     int smsWaitSeconds = 10;  // relay: how long the panel gets to dial in
     QString key;              // TCP/IP key (16 characters)
+    QString keySource;        // where the key came from, for messages (never the key itself)
     QString boardId;
     QString password;         // communication password; empty: the configured default
     bool json = false;
     int waitSeconds = 20;     // how long to wait for the panel to answer
+    int loginTimeoutSeconds = 4; // network: connecting and each answer of the login
+    int loginAttempts = 20;   // network: login attempts
+    double timeScale = 1.0;   // the link's fixed pauses times this (tests)
 };
 
 // Text of a message key in the chosen language, with the key as a last resort.

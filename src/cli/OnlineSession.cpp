@@ -1,5 +1,7 @@
 #include "OnlineSession.h"
 
+#include "core/SafeFormat.h"
+#include "link/Operatorthread.h"
 #include "link/Settings.h"
 
 #include <QTimer>
@@ -34,32 +36,46 @@ OnlineSession::OnlineSession(const Context& ctx)
         if (ctx.boardId.size() != 16)
             setupError_ = QString::fromStdString(dm::tr("IDS_749", ctx.lang)) + QStringLiteral(" (--board-id ID16)");
         o.boardId = ctx.boardId.toLatin1();
-        if (ctx.key.size() != 16)
-            setupError_ = QStringLiteral("a network connection needs the panel's TCP/IP key: --key KEY16 (16 characters)");
+        if (ctx.key.isEmpty())
+            setupError_ = QStringLiteral("a network connection needs the panel's TCP/IP key (16 characters): "
+                                         "--key-file FILE, DRAVALON_KEY or --key KEY16");
+        else if (ctx.key.size() != 16)
+            setupError_ = QStringLiteral("the TCP/IP key from %1 has %2 characters; it needs 16").arg(ctx.keySource).arg(ctx.key.size());
         for (int i = 0; i < 16 && i < ctx.key.size(); ++i)
             o.linkKey[static_cast<std::size_t>(i)] = static_cast<uint8_t>(ctx.key.at(i).toLatin1());
         o.linkIv = settings.linkIv();
         o.answerIv = settings.answerIv();
         o.servicePassword = settings.raw().value(QStringLiteral("Defaults/ServicePassword"), QStringLiteral("907K")).toString();
         o.smsHintMs = ctx.smsWaitSeconds * 1000;
+        o.loginAttempts = ctx.loginAttempts;
+        o.loginTimeoutMs = ctx.loginTimeoutSeconds * 1000;
+        o.loginPauseMs = std::max(1, static_cast<int>(o.loginPauseMs * ctx.timeScale));
+        // The window holds a fatal answer a moment before going on; here it is
+        // on the terminal already and the program ends.
+        o.fatalPauseMs = 0;
+        where_ = hostPortText(o.host, o.port);
     } else if (!ctx.port.isEmpty()) {
         o.medium = TaskOptions::Medium::Serial;
         o.portName = ctx.port;
+        where_ = ctx.port;
     } else {
         setupError_ = QStringLiteral("no panel given: use --port DEVICE, --tcp HOST[:PORT] or --relay HOST[:PORT]");
     }
+    o.timings = o.timings.scaled(ctx.timeScale);
     task_ = std::make_unique<Komunikacja>(o);
 
     connect(task_.get(), &Komunikacja::message, this, [this](const QString& text, Beep beep, bool) {
         if (text.isEmpty())
             return;
-        lastMessage_ = text;
+        if (beep == Beep::Error)
+            lastError_ = text;
         std::cerr << (beep == Beep::Error ? "! " : "  ") << text.toStdString() << '\n';
     });
     connect(task_.get(), &Komunikacja::connected, this, [this](const SessionFacts& f) {
         facts_ = f;
         connected_ = true;
     });
+    connect(task_.get(), &Komunikacja::connectProblem, this, [this](const QString& cause) { lastProblem_ = cause; });
     connect(task_.get(), &Komunikacja::linkLost, this, [this] { connected_ = false; });
     connect(task_.get(), &Komunikacja::finished, this, [this] { ended_ = true; });
     connect(task_.get(), &Komunikacja::requestDone, this, [this](int code, int result) { done_ = {code, result}; });
@@ -78,10 +94,20 @@ std::unique_ptr<OnlineSession> OnlineSession::open(const Context& ctx)
         return nullptr;
     }
     if (!s->connectToPanel(ctx.waitSeconds * 1000)) {
-        printError("no answer from the panel (" + (ctx.tcp.isEmpty() ? ctx.port : ctx.tcp).toStdString() + ")");
+        printError(s->failureText().toStdString());
         return nullptr;
     }
     return s;
+}
+
+QString OnlineSession::failureText() const
+{
+    if (ended_) // the task gave up: its last problem is the reason
+        return !lastProblem_.isEmpty() ? lastProblem_ : !lastError_.isEmpty() ? lastError_ : QString::fromStdString(text(ctx_, "IDS_604"));
+    // Still trying when the wait ran out.
+    if (!lastProblem_.isEmpty())
+        return QString::fromStdString(formatKey("DM_LINK_GAVE_UP", ctx_.lang, {ctx_.waitSeconds, lastProblem_.toStdString()}));
+    return QString::fromStdString(formatKey("DM_LINK_NO_CONNECTION", ctx_.lang, {where_.toStdString(), ctx_.waitSeconds}));
 }
 
 OnlineSession::~OnlineSession()

@@ -31,6 +31,9 @@ public:
 
     // Starts the task and waits until the panel identified itself.
     bool connectToPanel(int timeoutMs = 20000);
+    // After connectToPanel() failed: why, in words (the port or address, what
+    // happened there).
+    QString failureText() const;
     const SessionFacts& facts() const { return facts_; }
 
     // Runs one request and waits for its reply step; the result value
@@ -63,7 +66,9 @@ private:
     std::optional<PanelStatus> status_;
     std::optional<ConfigDatabase> image_;
     std::optional<EventsRead> events_;
-    QString lastMessage_;
+    QString where_;       // the port or HOST:PORT, for messages
+    QString lastError_;   // the last error the task reported
+    QString lastProblem_; // the last reason a connection attempt failed
 };
 
 } // namespace dm::cli

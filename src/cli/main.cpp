@@ -2,11 +2,19 @@
 
 #include "link/Settings.h"
 
-#include <QCoreApplication>
+#include "core/SafeFormat.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <optional>
 
 namespace dm::cli {
 
@@ -27,7 +35,7 @@ ParsedArgs parseArgs(const QStringList& args, const QStringList& knownFlags)
     for (const QString& a : args) {
         if (a.startsWith(QLatin1String("--")) && a.size() > 2) {
             if (!knownFlags.contains(a)) {
-                printError("unknown option " + a.toStdString());
+                printError("unknown option " + a.section(QLatin1Char('='), 0, 0).toStdString());
                 p.ok = false;
             }
             p.flags << a;
@@ -81,6 +89,77 @@ const Command kCommands[] = {
      cmdXmodemRecv, true},
 };
 
+bool intOption(const QString& value, int low, int high, int& out)
+{
+    bool ok = false;
+    const int v = value.toInt(&ok);
+    if (!ok || v < low || v > high)
+        return false;
+    out = v;
+    return true;
+}
+
+// A secret and where it came from ("--key", "--key-file FILE", "DRAVALON_KEY").
+struct Secret {
+    QString value;
+    QString source;
+    bool fromArgument = false;
+};
+
+// The first line of a secret file, its line end stripped. A file others may
+// read is used, with a warning; one that cannot be read is a usage error.
+bool readSecretFile(const Context& ctx, const QString& path, QString& out)
+{
+    QFile f(path);
+    const QFileInfo info(path);
+    if (info.isDir() || !f.open(QIODevice::ReadOnly)) {
+        const std::string reason = info.isDir() ? std::strerror(EISDIR)
+                                 : !info.exists() ? std::strerror(ENOENT)
+                                                  : f.errorString().toStdString();
+        printError(dm::formatKey("DM_CLI_SECRET_FILE_UNREADABLE", ctx.lang, {path.toStdString(), reason}));
+        return false;
+    }
+    QByteArray line = f.readLine(4096);
+    if (line.endsWith('\n'))
+        line.chop(1);
+    if (line.endsWith('\r'))
+        line.chop(1);
+    if (line.isEmpty()) {
+        printError(dm::formatKey("DM_CLI_SECRET_FILE_EMPTY", ctx.lang, {path.toStdString()}));
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(f.handle(), &st) == 0 && (st.st_mode & (S_IRGRP | S_IROTH)) != 0)
+        printError(dm::formatKey("DM_CLI_SECRET_FILE_SHARED", ctx.lang, {path.toStdString()}));
+    out = QString::fromUtf8(line);
+    return true;
+}
+
+// Precedence: the argument, the file, the environment. A file that was
+// named is read (and must be readable) even when an argument overrides it.
+bool resolveSecret(const Context& ctx, const QString& argument, const char* argumentName, const QString& file,
+                   const char* fileOption, const char* envName, Secret& out)
+{
+    QString fromFile;
+    if (!file.isEmpty() && !readSecretFile(ctx, file, fromFile))
+        return false;
+    if (!argument.isEmpty()) {
+        out = {argument, QString::fromLatin1(argumentName), true};
+    } else if (!file.isEmpty()) {
+        out = {fromFile, QString::fromLatin1(fileOption) + QLatin1Char(' ') + file, false};
+    } else if (const QString env = qEnvironmentVariable(envName); !env.isEmpty()) {
+        out = {env, QString::fromLatin1(envName), false};
+    }
+    return true;
+}
+
+// An option as it may be named in a message: without what follows "=",
+// which may be a secret.
+std::string optionName(const QString& option)
+{
+    return option.section(QLatin1Char('='), 0, 0).toStdString();
+}
+
 void printHelp()
 {
     std::cout << "Usage: dravalon [GLOBAL OPTIONS] COMMAND [ARGS]\n"
@@ -103,14 +182,23 @@ void printHelp()
                  "  --port DEVICE                the panel's serial port (or a pseudo-terminal)\n"
                  "  --tcp HOST[:PORT]            reach the panel over TCP (port 8982 by default)\n"
                  "  --relay HOST[:PORT]          reach the panel through the relay server (port 8080 by default)\n"
-                 "  --key KEY16                  the panel's TCP/IP key (for --tcp and --relay)\n"
+                 "  --key-file FILE              the panel's TCP/IP key (for --tcp and --relay): first line of FILE\n"
+                 "  --key KEY16                  the same on the command line (visible to other users; warned about)\n"
                  "  --board-id ID16              the panel's board ID\n"
-                 "  --password PW                communication password (default: the factory one)\n"
+                 "  --password-file FILE         communication password: first line of FILE\n"
+                 "  --password PW                the same on the command line (visible to other users; warned about)\n"
                  "  --json                       machine-readable output\n"
                  "  --wait SECONDS               how long to wait for the panel to answer (default 20)\n"
+                 "  --timeout SECONDS            network: wait for the connection and each login answer (default 4)\n"
+                 "  --attempts N                 network: login attempts before giving up (default 20)\n"
                  "  --sms-wait SECONDS           relay: how long the panel gets to dial in after the SMS (default 10)\n"
                  "  --help                       show this help\n"
                  "  --version                    show the program version\n"
+                 "Options with a value may also be written --option=VALUE.\n"
+                 "\n"
+                 "Secrets: an argument comes first, then the file, then the environment variable\n"
+                 "DRAVALON_KEY or DRAVALON_PASSWORD, then (password only) [Defaults] CommPassword of\n"
+                 "the settings, else the factory password. A file others may read is warned about.\n"
                  "\n"
                  "Exit status: 0 success, 1 failure, 2 wrong command line.\n";
 }
@@ -130,14 +218,19 @@ int main(int argc, char** argv)
     args.removeFirst();
 
     Context ctx;
+    QString passwordArg, keyArg, passwordFile, keyFile;
     // Global options may stand anywhere; what is left is the command and its arguments.
     QStringList rest;
-    static const QStringList withValue = {QStringLiteral("--config"), QStringLiteral("--lang"), QStringLiteral("--port"),
-                                          QStringLiteral("--tcp"),    QStringLiteral("--key"),  QStringLiteral("--board-id"),
+    static const QStringList withValue = {QStringLiteral("--config"),   QStringLiteral("--lang"),
+                                          QStringLiteral("--port"),     QStringLiteral("--tcp"),
+                                          QStringLiteral("--key"),      QStringLiteral("--board-id"),
                                           QStringLiteral("--password"), QStringLiteral("--wait"),
-                                          QStringLiteral("--relay"),  QStringLiteral("--sms-wait")};
+                                          QStringLiteral("--relay"),    QStringLiteral("--sms-wait"),
+                                          QStringLiteral("--password-file"), QStringLiteral("--key-file"),
+                                          QStringLiteral("--timeout"),  QStringLiteral("--attempts"),
+                                          QStringLiteral("--time-scale")};
     while (!args.isEmpty()) {
-        const QString opt = args.takeFirst();
+        QString opt = args.takeFirst();
         if (rest.isEmpty() && opt == QLatin1String("--help")) {
             printHelp();
             return ExitOk;
@@ -150,19 +243,26 @@ int main(int argc, char** argv)
             ctx.json = true;
             continue;
         }
+        // --option=value as well as --option value.
+        std::optional<QString> inlineValue;
+        if (const qsizetype eq = opt.indexOf(QLatin1Char('=')); opt.startsWith(QLatin1String("--")) && eq > 2
+                                                                && withValue.contains(opt.left(eq))) {
+            inlineValue = opt.mid(eq + 1);
+            opt = opt.left(eq);
+        }
         if (!withValue.contains(opt)) {
             if (rest.isEmpty() && opt.startsWith(QLatin1String("--"))) {
-                printError("unknown option " + opt.toStdString() + " (see dravalon --help)");
+                printError("unknown option " + optionName(opt) + " (see dravalon --help)");
                 return ExitUsage;
             }
             rest << opt;
             continue;
         }
-        if (args.isEmpty()) {
+        if (!inlineValue && args.isEmpty()) {
             printError(opt.toStdString() + " needs a value");
             return ExitUsage;
         }
-        const QString value = args.takeFirst();
+        const QString value = inlineValue ? *inlineValue : args.takeFirst();
         if (opt == QLatin1String("--config")) {
             ctx.configPath = value;
         } else if (opt == QLatin1String("--lang")) {
@@ -181,30 +281,65 @@ int main(int argc, char** argv)
         } else if (opt == QLatin1String("--tcp")) {
             ctx.tcp = value;
         } else if (opt == QLatin1String("--key")) {
-            ctx.key = value;
+            keyArg = value;
+        } else if (opt == QLatin1String("--key-file")) {
+            keyFile = value;
+        } else if (opt == QLatin1String("--password")) {
+            passwordArg = value;
+        } else if (opt == QLatin1String("--password-file")) {
+            passwordFile = value;
         } else if (opt == QLatin1String("--relay")) {
             ctx.relay = value;
         } else if (opt == QLatin1String("--sms-wait")) {
-            bool ok = false;
-            ctx.smsWaitSeconds = value.toInt(&ok);
-            if (!ok || ctx.smsWaitSeconds < 0 || ctx.smsWaitSeconds > 600) {
+            if (!intOption(value, 0, 600, ctx.smsWaitSeconds)) {
                 printError("--sms-wait takes seconds from 0 to 600");
                 return ExitUsage;
             }
         } else if (opt == QLatin1String("--wait")) {
-            bool ok = false;
-            ctx.waitSeconds = value.toInt(&ok);
-            if (!ok || ctx.waitSeconds < 1 || ctx.waitSeconds > 3600) {
+            if (!intOption(value, 1, 3600, ctx.waitSeconds)) {
                 printError("--wait takes seconds from 1 to 3600");
                 return ExitUsage;
             }
-        } else if (opt == QLatin1String("--board-id")) {
-            ctx.boardId = value;
+        } else if (opt == QLatin1String("--timeout")) {
+            if (!intOption(value, 1, 600, ctx.loginTimeoutSeconds)) {
+                printError("--timeout takes seconds from 1 to 600");
+                return ExitUsage;
+            }
+        } else if (opt == QLatin1String("--attempts")) {
+            if (!intOption(value, 1, 100, ctx.loginAttempts)) {
+                printError("--attempts takes a number from 1 to 100");
+                return ExitUsage;
+            }
+        } else if (opt == QLatin1String("--time-scale")) {
+            bool ok = false;
+            ctx.timeScale = value.toDouble(&ok);
+            if (!ok || !(ctx.timeScale > 0) || ctx.timeScale > 10) {
+                printError("--time-scale takes a factor above 0, at most 10");
+                return ExitUsage;
+            }
         } else {
-            ctx.password = value;
+            ctx.boardId = value;
         }
     }
     args = rest;
+
+    // Secrets: an argument, else a file, else the environment (else, for the
+    // password, the configured default). Arguments show in the process list
+    // and the shell history, so they are warned about.
+    Secret password, key;
+    if (!resolveSecret(ctx, passwordArg, "--password", passwordFile, "--password-file", "DRAVALON_PASSWORD", password)
+        || !resolveSecret(ctx, keyArg, "--key", keyFile, "--key-file", "DRAVALON_KEY", key))
+        return ExitUsage;
+    ctx.password = password.value;
+    ctx.key = key.value;
+    ctx.keySource = key.source;
+    QStringList onCommandLine;
+    if (password.fromArgument)
+        onCommandLine << QStringLiteral("--password");
+    if (key.fromArgument)
+        onCommandLine << QStringLiteral("--key");
+    if (!onCommandLine.isEmpty())
+        printError(dm::formatKey("DM_CLI_SECRET_ARGUMENT", ctx.lang, {onCommandLine.join(QStringLiteral(", ")).toStdString()}));
 
     if (args.isEmpty()) {
         printHelp();

@@ -21,12 +21,20 @@ constexpr MessageText kFileTexts[] = {
     {"DM_PACK_FAILED", "Błąd konwersji struktur do bazy danych !", "Error converting the settings to the database!"},
 };
 
+// Texts of the command-line tool about where its secrets come from.
+constexpr MessageText kCommandLineTexts[] = {
+    {"DM_CLI_SECRET_ARGUMENT", "uwaga: hasło lub klucz podane w wierszu poleceń (%s) widzą inni użytkownicy (ps) i zostają w historii powłoki; użyj --password-file/--key-file albo DRAVALON_PASSWORD/DRAVALON_KEY", "warning: secrets given on the command line (%s) can be seen by other users (ps) and stay in the shell history; use --password-file/--key-file or DRAVALON_PASSWORD/DRAVALON_KEY"},
+    {"DM_CLI_SECRET_FILE_UNREADABLE", "nie można odczytać pliku %s: %s", "cannot read the file %s: %s"},
+    {"DM_CLI_SECRET_FILE_EMPTY", "plik %s nie zawiera hasła ani klucza (pierwszy wiersz jest pusty)", "the file %s holds no password or key (its first line is empty)"},
+    {"DM_CLI_SECRET_FILE_SHARED", "uwaga: plik %s mogą czytać inni użytkownicy; ogranicz dostęp poleceniem chmod 600", "warning: other users can read the file %s; make it private with chmod 600"},
+};
+
 } // namespace
 
 std::span<const std::span<const MessageText>> builtinTables()
 {
     // Each unit keeps the texts it uses in a table of its own.
-    static const std::span<const MessageText> tables[] = {kFileTexts, linkTexts(), statusTexts(), eventTexts(), shellTexts(), viewTexts(), defaultsTexts()};
+    static const std::span<const MessageText> tables[] = {kFileTexts, kCommandLineTexts, linkTexts(), statusTexts(), eventTexts(), shellTexts(), viewTexts(), defaultsTexts()};
     return tables;
 }
 

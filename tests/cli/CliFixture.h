@@ -37,12 +37,14 @@ protected:
 
     std::string p(const char* name) const { return (dir_ / name).string(); }
 
-    // `env`: settings put before the command ("VAR=value ..."); `input`: what
+    // `env`: put before the command ("VAR=value ...", or a program that runs
+    // it, such as setpriv); `input`: what
     // the program reads on standard input.
     CliRun run(const std::string& args, const std::string& env = {}, const std::string& input = {}) const
     {
         std::ofstream(p("stdin.txt"), std::ios::binary) << input;
-        const std::string cmd = env + " " + std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args
+        // The secrets of the developer's own environment stay out.
+        const std::string cmd = "unset DRAVALON_PASSWORD DRAVALON_KEY; " + env + " " + std::string(DRAVALON_EXE) + " --config '" + p("config.ini") + "' " + args
                               + " <'" + p("stdin.txt") + "' 2>'" + p("stderr.txt") + "'";
         CliRun r;
         FILE* f = ::popen(cmd.c_str(), "r");

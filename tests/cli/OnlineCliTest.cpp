@@ -107,8 +107,13 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
     EXPECT_EQ(r.exit, 0);
     EXPECT_NE(r.err.find("nothing sent"), std::string::npos) << r.err;
 
-    // The wrong key: no panel answers.
-    EXPECT_EQ(run("--wait 5 --tcp " + first.substr(4) + " --key ffffffffffffffff --board-id " + boardId + " info").exit, 1);
+    // The wrong key: the login goes through, but nothing the panel says can
+    // be unscrambled; the keys are named.
+    r = run("--wait 5 --tcp " + first.substr(4) + " --key ffffffffffffffff --board-id " + boardId + " info");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.err.find("dravalon: No connection within 5 s; last attempt: Connection error, check the TCP/IP keys"),
+              std::string::npos)
+        << r.err;
 }
 
 TEST_F(OnlineCliTest, RefusedPasswordAndNoPanel)
