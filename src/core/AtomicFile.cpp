@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 #endif
 
 namespace dm {
@@ -37,6 +41,51 @@ bool writeAll(int fd, const uint8_t* p, std::size_t n)
     return true;
 }
 
+// mkstemp fills the six X with letters and digits.
+constexpr std::size_t kTempSuffix = 6;
+constexpr time_t kStaleAfterSeconds = 60;
+
+bool isTempName(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + kTempSuffix || !name.starts_with(prefix))
+        return false;
+    for (const char c : name.substr(prefix.size())) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+// A save killed between creating its temporary file and the rename leaves the
+// file behind. Only names of exactly our pattern for this target go, only
+// regular files of this user (lstat: a link is never followed, and unlink
+// removes a name, never what it points to), and only when nothing has written
+// to them for a minute, so a save running in another process keeps its own.
+void removeStaleTemporaries(const std::filesystem::path& dir, std::string_view prefix)
+{
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        if (!isTempName(e->d_name, prefix))
+            continue;
+        struct stat st {};
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < kStaleAfterSeconds)
+            continue;
+        ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d); // closes dfd too
+}
+
 } // namespace
 
 std::string writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> data,
@@ -47,7 +96,9 @@ std::string writeFileAtomically(const std::filesystem::path& target, std::span<c
     // Hidden, beside the target, so the rename stays on one file system.
     std::string base = ".";
     base += target.filename().string();
-    base += ".XXXXXX";
+    base += ".";
+    removeStaleTemporaries(dir, base);
+    base += "XXXXXX";
     const std::string tmpl = (dir / base).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');

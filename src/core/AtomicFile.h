@@ -17,6 +17,9 @@ struct FileWriteOptions {
 };
 
 // Returns an empty string on success, else a description of the OS error.
+// Temporary files of this target (".NAME.XXXXXX" beside it) that an earlier
+// save left behind when it was killed, and that are older than a minute, are
+// removed first: only regular files of ours, never through a symbolic link.
 std::string writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> data,
                                 FileWriteOptions options = {});
 

@@ -4,7 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
 
 #include <filesystem>
 #include <fstream>
@@ -245,6 +250,54 @@ TEST_F(ConfigFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary)
     // Replacing an existing file works and the result is private.
     ASSERT_TRUE(SaveConfigurationFile(src, path("keep.rpn"), FileCrypto::builtin()).ok());
     EXPECT_EQ(read(path("keep.rpn")).size(), 45981u);
+}
+
+TEST_F(ConfigFileTest, SaveRemovesStaleTemporariesOfItsOwnOnly)
+{
+    // What a save killed before its rename leaves behind, and look-alikes.
+    const auto old = std::chrono::system_clock::now() - std::chrono::minutes(5);
+    auto age = [&](const fs::path& p, std::chrono::system_clock::time_point when) {
+        const timespec t{std::chrono::system_clock::to_time_t(when), 0};
+        const timespec times[2] = {t, t};
+        ASSERT_EQ(::utimensat(AT_FDCWD, p.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << p;
+    };
+    auto make = [&](const char* name, std::chrono::system_clock::time_point when) {
+        write(path(name), {1, 2, 3});
+        age(path(name), when);
+    };
+    make(".out.rpn.Ab12Cd", old);                                            // ours, stale: goes
+    make(".out.rpn.zz9ZZ9", old);                                            // ours, stale: goes
+    make(".out.rpn.Xy34Zw", std::chrono::system_clock::now());               // another save still running
+    make(".out.rpn.Ab12C", old);                                             // not our pattern:
+    make(".out.rpn.Ab12Cde", old);
+    make(".out.rpn.Ab-2Cd", old);
+    make("out.rpn.Ab12Cd", old);
+    make(".other.rpn.Ab12Cd", old);                                          // another target's
+    make("linked.txt", old);
+    fs::create_symlink(path("linked.txt"), path(".out.rpn.Lnk123"));         // a link is not followed
+    age(path(".out.rpn.Lnk123"), old);
+    fs::create_directory(path(".out.rpn.Dir123"));                           // nor a folder removed
+    age(path(".out.rpn.Dir123"), old);
+    std::vector<std::string> kept = {".out.rpn.Xy34Zw", ".out.rpn.Ab12C", ".out.rpn.Ab12Cde", ".out.rpn.Ab-2Cd",
+                                     "out.rpn.Ab12Cd", ".other.rpn.Ab12Cd", "linked.txt", ".out.rpn.Lnk123",
+                                     ".out.rpn.Dir123", "out.rpn"};
+    if (::geteuid() == 0) {
+        make(".out.rpn.Oth123", old); // someone else's
+        ASSERT_EQ(::chown(path(".out.rpn.Oth123").c_str(), 4321, 4321), 0);
+        kept.push_back(".out.rpn.Oth123");
+    }
+
+    auto src = test::packedConfig(9);
+    ASSERT_TRUE(SaveConfigurationFile(src, path("out.rpn"), FileCrypto::builtin()).ok());
+
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir_))
+        names.push_back(e.path().filename().string());
+    std::ranges::sort(names);
+    std::ranges::sort(kept);
+    EXPECT_EQ(names, kept);
+    EXPECT_EQ(read(path("linked.txt")), (std::vector<uint8_t>{1, 2, 3}));
+    EXPECT_EQ(read(path("out.rpn")).size(), kRpnFileSize);
 }
 
 TEST_F(ConfigFileTest, MissingFileAndFolderAreReadErrors)
