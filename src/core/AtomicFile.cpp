@@ -145,6 +145,66 @@ std::string writeFileAtomically(const std::filesystem::path& target, std::span<c
     return {};
 }
 
+HeadRead readRegularFile(const std::filesystem::path& path, std::size_t limit)
+{
+    HeadRead r;
+    // Looked at before opening: opening a FIFO waits for a writer, opening a
+    // serial device can change its lines.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        r.error = osError("cannot open");
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.notRegular = true;
+        r.error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        return r;
+    }
+    // Non-blocking, in case something else took the name meanwhile.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = osError("cannot open");
+        return r;
+    }
+    if (::fstat(fd, &st) != 0) {
+        r.error = osError("cannot read");
+        ::close(fd);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.notRegular = true;
+        r.error = "not a regular file";
+        ::close(fd);
+        return r;
+    }
+    // One byte past the limit tells a longer file even when the file system
+    // reported less (it grew meanwhile).
+    r.data.resize(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), limit) + 1);
+    std::size_t have = 0;
+    while (have < r.data.size()) {
+        const ssize_t n = ::read(fd, r.data.data() + have, r.data.size() - have);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            r.error = osError("cannot read");
+            ::close(fd);
+            r.data.clear();
+            return r;
+        }
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+        if (have == r.data.size() && have <= limit) {
+            // Grew while being read: keep going up to the limit and one more.
+            r.data.resize(std::min<std::size_t>(have * 2, limit + 1));
+        }
+    }
+    ::close(fd);
+    r.size = have > limit ? std::max<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), have) : have;
+    r.data.resize(std::min(have, limit));
+    return r;
+}
+
 #else
 
 std::string writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> data,
@@ -172,6 +232,22 @@ std::string writeFileAtomically(const std::filesystem::path& target, std::span<c
         return "cannot replace the file: " + ec.message();
     }
     return {};
+}
+
+HeadRead readRegularFile(const std::filesystem::path& path, std::size_t limit)
+{
+    HeadRead r;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        r.notRegular = !ec;
+        r.error = ec ? "cannot open: " + ec.message() : "not a regular file";
+        return r;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    bool longer = false;
+    r.data = readFileBounded(path, limit, r.error, &longer);
+    r.size = longer ? std::max<std::uintmax_t>(size, limit + 1) : r.data.size();
+    return r;
 }
 
 #endif
