@@ -170,8 +170,10 @@ TEST_F(CliTest, CheckDumpAndResaveRefuseWithTheSameReason)
     for (const auto& [name, reason] : cases) {
         SCOPED_TRACE(name);
         const std::string file = "'" + p(name) + "'";
+        // write-config loads the file before it looks for a panel.
+        const std::string online = "--tcp 127.0.0.1:9 --key 0123456789abcdef --board-id AAAABBBBCCCCDDDD ";
         for (const std::string& cmd : {"check " + file, "dump " + file, "dump --json " + file,
-                                       "resave " + file + " '" + p("out.rpn") + "'"}) {
+                                       "resave " + file + " '" + p("out.rpn") + "'", online + "write-config " + file}) {
             const test::CliRun r = run(cmd, env);
             EXPECT_EQ(r.exit, 1) << cmd;
             EXPECT_NE((r.err + r.out).find(reason), std::string::npos) << cmd << "\n" << r.err << r.out;
