@@ -330,8 +330,18 @@ TEST_F(ConfigFileTest, SizeZeroDatabaseIsAccepted)
     putU32(d.bytes(), db::TotalSize, 0);
     putU16(d.bytes(), db::Crc, 0);
     Configinout t;
-    EXPECT_EQ(LoadConfigurationBytes(t, test::rpnOf(d, src.screen(), src.boardId()), FileCrypto::builtin()).status,
-              RpnStatus::Ok);
+    RpnResult r = LoadConfigurationBytes(t, test::rpnOf(d, src.screen(), src.boardId()), FileCrypto::builtin());
+    EXPECT_EQ(r.status, RpnStatus::Ok);
+    // Loaded, but nothing was verified, and a check says so.
+    EXPECT_EQ(rpnNotes(r, Lang::English), std::vector<std::string>{"The file carries no checksum that could be verified."});
+
+    // A smaller size field: the CRC covers only the bytes it names.
+    putU32(d.bytes(), db::TotalSize, 100);
+    d.writeCrc();
+    r = LoadConfigurationBytes(t, test::rpnOf(d, src.screen(), src.boardId()), FileCrypto::builtin());
+    EXPECT_EQ(r.status, RpnStatus::Ok);
+    EXPECT_EQ(rpnNotes(r, Lang::English),
+              std::vector<std::string>{"The checksum covers only 96 of 40436 bytes of the database."});
 }
 
 TEST_F(ConfigFileTest, FailedSaveKeepsTheOldFileAndLeavesNoTemporary)
