@@ -904,17 +904,17 @@ void Tokno::openPath(const QString& path)
     if (r.versions && !identify_)
         showVersions(*r.versions, r.boardId, -1);
     if (!r.ok()) {
-        if (r.status == RpnStatus::SizeOutOfRange)
-            return; // dropped without a message, as the program always did
+        // Every refusal is said, with the reason that the command line gives.
         beep(Beep::Error);
-        QString text = ui(r.messageKey);
-        if (!r.detail.empty())
-            text += QStringLiteral("\n") + qs(r.detail);
-        showError(ui("IDS_4"), text);
+        showError(ui("IDS_4"), qs(describeRpnResult(r, language())));
         return;
     }
-    if (r.upgraded)
-        showInfo(ui("IDS_576"));
+    if (r.upgraded) {
+        QString text = ui("IDS_576").trimmed();
+        for (const std::string& n : rpnNotes(r, language()))
+            text += QStringLiteral("\n") + qs(n);
+        showInfo(text);
+    }
     showConfiguration();
     if (!connected_) {
         // The file's panel becomes the one a network connection asks for.

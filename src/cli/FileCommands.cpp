@@ -29,18 +29,45 @@ FileCrypto loadCrypto(const Context& ctx)
 // The message for a load or save outcome, in the context's language.
 std::string describe(const Context& ctx, const RpnResult& r)
 {
-    std::string m;
-    switch (r.status) {
-    case RpnStatus::SizeOutOfRange:
-        m = "the database size field is above 42000; file ignored";
-        break;
-    default:
-        m = text(ctx, r.messageKey);
-        break;
+    return describeRpnResult(r, ctx.lang);
+}
+
+// What a load did besides loading: the conversion of an old format, a CRC
+// that could not be verified.
+void printLoadNotes(const Context& ctx, const RpnResult& r)
+{
+    if (r.upgraded)
+        std::cerr << text(ctx, "IDS_576") << '\n';
+    for (const std::string& n : rpnNotes(r, ctx.lang))
+        std::cerr << n << '\n';
+}
+
+// Bytes as they stand: printable ASCII as it is, anything else (and the
+// backslash) as \xHH, so two board IDs that differ never look the same.
+std::string escapedBytes(std::span<const uint8_t> bytes)
+{
+    std::string s;
+    for (const uint8_t c : bytes) {
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            s.push_back(static_cast<char>(c));
+        } else {
+            char b[8];
+            std::snprintf(b, sizeof b, "\\x%02X", c);
+            s += b;
+        }
     }
-    if (!r.detail.empty())
-        m += " (" + r.detail + ")";
-    return m;
+    return s;
+}
+
+std::string hexBytes(std::span<const uint8_t> bytes)
+{
+    std::string s;
+    for (const uint8_t c : bytes) {
+        char b[4];
+        std::snprintf(b, sizeof b, "%02X", c);
+        s += b;
+    }
+    return s;
 }
 
 // The size of the file just written, as the save message reports it.
@@ -70,8 +97,7 @@ int cmdCheck(const Context& ctx)
     const QString path = p.positional.first();
     Configinout config;
     const RpnResult r = LoadConfigurationFile(config, path.toStdString(), loadCrypto(ctx));
-    if (r.upgraded)
-        std::cerr << text(ctx, "IDS_576") << '\n';
+    printLoadNotes(ctx, r);
     if (!r.ok()) {
         printError(path.toStdString() + ": " + describe(ctx, r));
         return ExitFailed;
@@ -91,35 +117,37 @@ int cmdDump(const Context& ctx)
     const QString path = p.positional.first();
     const FileCrypto crypto = loadCrypto(ctx);
 
-    std::string error;
-    bool longer = false;
-    const auto bytes = readFileBounded(path.toStdString(), kRpnFileSize, error, &longer);
-    if (!error.empty()) {
-        printError(path.toStdString() + ": " + text(ctx, "IDS_141") + " (" + error + ")");
+    RpnFileHead head;
+    if (const RpnResult read = ReadConfigurationHead(path.toStdString(), head); !read.ok()) {
+        printError(path.toStdString() + ": " + describe(ctx, read));
         return ExitFailed;
     }
-    if (!rpnMagicMatches(bytes)) {
-        printError(path.toStdString() + ": " + text(ctx, "IDS_538"));
-        return ExitFailed;
-    }
-    const auto contents = parseRpn(bytes, crypto);
-    if (!contents) {
-        printError(path.toStdString() + ": " + text(ctx, "IDS_141") + " (" + std::to_string(bytes.size())
-                   + " bytes, expected " + std::to_string(kRpnFileSize) + ")");
+    const auto contents = parseRpn(head.bytes, crypto);
+    if (!contents) { // cannot happen after the length check
+        printError(path.toStdString() + ": " + text(ctx, "IDS_141"));
         return ExitFailed;
     }
 
     Configinout scratch;
-    const RpnResult check = LoadConfigurationBytes(scratch, bytes, crypto);
+    const RpnResult check = LoadConfigurationBytes(scratch, head.bytes, crypto);
     const ConfigDatabase& d = contents->database;
     const auto computed = d.computedCrc();
     const std::string magic(reinterpret_cast<const char*>(contents->magic.data()), contents->magic.size());
+    const std::string reason = check.ok() ? std::string() : describe(ctx, check);
+    std::vector<std::string> notes;
+    if (check.upgraded)
+        notes.push_back(text(ctx, "IDS_576"));
+    for (std::string& n : rpnNotes(check, ctx.lang))
+        notes.push_back(std::move(n));
+    // The format has no check over the screen image: said whenever a file is described.
+    notes.push_back(text(ctx, "DM_FILE_SCREEN_UNCHECKED"));
 
     if (json) {
         QJsonObject o;
         o[QStringLiteral("file")] = path;
         o[QStringLiteral("magic")] = QString::fromLatin1(magic.c_str(), static_cast<qsizetype>(magic.size()));
-        o[QStringLiteral("boardId")] = QString::fromStdString(boardIdText(contents->boardId));
+        o[QStringLiteral("boardId")] = QString::fromStdString(escapedBytes(contents->boardId));
+        o[QStringLiteral("boardIdHex")] = QString::fromStdString(hexBytes(contents->boardId));
         o[QStringLiteral("totalSize")] = static_cast<qint64>(d.totalSize());
         o[QStringLiteral("formatVersion")] = d.formatVersion();
         o[QStringLiteral("softwareVersion")] = QString::fromStdString(versionText(d.softVersion()));
@@ -127,8 +155,17 @@ int cmdDump(const Context& ctx)
         o[QStringLiteral("entryCount")] = d.entryCount();
         o[QStringLiteral("storedCrc")] = d.storedCrc();
         o[QStringLiteral("computedCrc")] = computed ? QJsonValue(*computed) : QJsonValue();
+        o[QStringLiteral("crcCoveredBytes")] = static_cast<qint64>(check.crcCovered);
+        o[QStringLiteral("upgraded")] = check.upgraded;
+        o[QStringLiteral("screenImageChecked")] = false;
         o[QStringLiteral("status")] = QString::fromLatin1(rpnStatusName(check.status));
         o[QStringLiteral("valid")] = check.ok();
+        if (!check.ok())
+            o[QStringLiteral("reason")] = QString::fromStdString(reason);
+        QJsonArray jnotes;
+        for (const std::string& n : notes)
+            jnotes.append(QString::fromStdString(n));
+        o[QStringLiteral("notes")] = jnotes;
         QJsonArray dir;
         for (std::size_t k = 0; k < db::MaxSections; ++k) {
             const DirectoryEntry e = d.entry(k);
@@ -144,8 +181,8 @@ int cmdDump(const Context& ctx)
     }
 
     std::printf("File:            %s\n", path.toStdString().c_str());
-    std::printf("Magic:           %s\n", magic.c_str());
-    std::printf("Board ID:        %s\n", boardIdText(contents->boardId).c_str());
+    std::printf("Magic:           %s\n", escapedBytes(contents->magic).c_str());
+    std::printf("Board ID:        %s\n", escapedBytes(contents->boardId).c_str());
     std::printf("Total size:      %u\n", d.totalSize());
     std::printf("Format version:  %u\n", d.formatVersion());
     std::printf("Software:        %s\n", versionText(d.softVersion()).c_str());
@@ -156,10 +193,15 @@ int cmdDump(const Context& ctx)
                 computed ? (hex16(*computed) + (*computed == d.storedCrc() ? " (match)" : " (mismatch)")).c_str()
                          : "- (size field out of range)");
     std::printf("Status:          %s\n", rpnStatusName(check.status));
+    if (!check.ok())
+        std::printf("Reason:          %s\n", reason.c_str());
+    for (const std::string& n : notes)
+        std::printf("Note:            %s\n", n.c_str());
     std::printf("\n  #  %-8s %7s %6s\n", "Name", "Offset", "Size");
     for (std::size_t k = 0; k < db::MaxSections; ++k) {
         const DirectoryEntry e = d.entry(k);
-        std::printf("%3zu  %-8s %7u %6u\n", k + 1, e.name.c_str(), e.offset, e.size);
+        const std::string name = escapedBytes(std::span(reinterpret_cast<const uint8_t*>(e.name.data()), e.name.size()));
+        std::printf("%3zu  %-8s %7u %6u\n", k + 1, name.c_str(), e.offset, e.size);
     }
     return check.ok() ? ExitOk : ExitFailed;
 }
@@ -174,8 +216,7 @@ int cmdResave(const Context& ctx)
     const FileCrypto crypto = loadCrypto(ctx);
     Configinout config;
     const RpnResult in = LoadConfigurationFile(config, p.positional[0].toStdString(), crypto);
-    if (in.upgraded)
-        std::cerr << text(ctx, "IDS_576") << '\n';
+    printLoadNotes(ctx, in);
     if (!in.ok()) {
         printError(p.positional[0].toStdString() + ": " + describe(ctx, in));
         return ExitFailed;

@@ -116,7 +116,7 @@ int cmdReadConfig(const Context& ctx)
     config.panelVersions() = {i.softVersion, i.hardVersion, i.formatVersion};
     const RpnResult saved = SaveConfigurationFile(config, out.toStdString(), crypto);
     if (!saved.ok()) {
-        printError(out.toStdString() + ": " + tr(saved.messageKey, ctx.lang) + " " + saved.detail);
+        printError(out.toStdString() + ": " + describeRpnResult(saved, ctx.lang));
         return ExitFailed;
     }
     std::cerr << out.toStdString() << ": configuration saved\n";
@@ -145,7 +145,7 @@ int cmdWriteConfig(const Context& ctx)
     Configinout config;
     const RpnResult loaded = LoadConfigurationFile(config, file.toStdString(), settings.fileCrypto());
     if (!loaded.ok()) {
-        printError(file.toStdString() + ": " + tr(loaded.messageKey, ctx.lang) + " " + loaded.detail);
+        printError(file.toStdString() + ": " + describeRpnResult(loaded, ctx.lang));
         return ExitFailed;
     }
     if (config.PackConfiguration() == 0) {

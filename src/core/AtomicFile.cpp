@@ -5,11 +5,15 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 
 #ifndef _WIN32
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <ctime>
 #endif
 
 namespace dm {
@@ -37,6 +41,51 @@ bool writeAll(int fd, const uint8_t* p, std::size_t n)
     return true;
 }
 
+// mkstemp fills the six X with letters and digits.
+constexpr std::size_t kTempSuffix = 6;
+constexpr time_t kStaleAfterSeconds = 60;
+
+bool isTempName(std::string_view name, std::string_view prefix)
+{
+    if (name.size() != prefix.size() + kTempSuffix || !name.starts_with(prefix))
+        return false;
+    for (const char c : name.substr(prefix.size())) {
+        const bool alnum = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        if (!alnum)
+            return false;
+    }
+    return true;
+}
+
+// A save killed between creating its temporary file and the rename leaves the
+// file behind. Only names of exactly our pattern for this target go, only
+// regular files of this user (lstat: a link is never followed, and unlink
+// removes a name, never what it points to), and only when nothing has written
+// to them for a minute, so a save running in another process keeps its own.
+void removeStaleTemporaries(const std::filesystem::path& dir, std::string_view prefix)
+{
+    const int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd < 0)
+        return;
+    DIR* d = ::fdopendir(dfd);
+    if (!d) {
+        ::close(dfd);
+        return;
+    }
+    const time_t now = ::time(nullptr);
+    while (const dirent* e = ::readdir(d)) {
+        if (!isTempName(e->d_name, prefix))
+            continue;
+        struct stat st {};
+        if (::fstatat(dfd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (!S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || now - st.st_mtime < kStaleAfterSeconds)
+            continue;
+        ::unlinkat(dfd, e->d_name, 0);
+    }
+    ::closedir(d); // closes dfd too
+}
+
 } // namespace
 
 std::string writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> data,
@@ -47,7 +96,9 @@ std::string writeFileAtomically(const std::filesystem::path& target, std::span<c
     // Hidden, beside the target, so the rename stays on one file system.
     std::string base = ".";
     base += target.filename().string();
-    base += ".XXXXXX";
+    base += ".";
+    removeStaleTemporaries(dir, base);
+    base += "XXXXXX";
     const std::string tmpl = (dir / base).string();
     std::vector<char> name(tmpl.begin(), tmpl.end());
     name.push_back('\0');
@@ -94,6 +145,66 @@ std::string writeFileAtomically(const std::filesystem::path& target, std::span<c
     return {};
 }
 
+HeadRead readRegularFile(const std::filesystem::path& path, std::size_t limit)
+{
+    HeadRead r;
+    // Looked at before opening: opening a FIFO waits for a writer, opening a
+    // serial device can change its lines.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) {
+        r.error = osError("cannot open");
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.notRegular = true;
+        r.error = S_ISDIR(st.st_mode) ? "is a folder" : "not a regular file";
+        return r;
+    }
+    // Non-blocking, in case something else took the name meanwhile.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        r.error = osError("cannot open");
+        return r;
+    }
+    if (::fstat(fd, &st) != 0) {
+        r.error = osError("cannot read");
+        ::close(fd);
+        return r;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        r.notRegular = true;
+        r.error = "not a regular file";
+        ::close(fd);
+        return r;
+    }
+    // One byte past the limit tells a longer file even when the file system
+    // reported less (it grew meanwhile).
+    r.data.resize(std::min<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), limit) + 1);
+    std::size_t have = 0;
+    while (have < r.data.size()) {
+        const ssize_t n = ::read(fd, r.data.data() + have, r.data.size() - have);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            r.error = osError("cannot read");
+            ::close(fd);
+            r.data.clear();
+            return r;
+        }
+        if (n == 0)
+            break;
+        have += static_cast<std::size_t>(n);
+        if (have == r.data.size() && have <= limit) {
+            // Grew while being read: keep going up to the limit and one more.
+            r.data.resize(std::min<std::size_t>(have * 2, limit + 1));
+        }
+    }
+    ::close(fd);
+    r.size = have > limit ? std::max<std::uintmax_t>(static_cast<std::uintmax_t>(st.st_size), have) : have;
+    r.data.resize(std::min(have, limit));
+    return r;
+}
+
 #else
 
 std::string writeFileAtomically(const std::filesystem::path& target, std::span<const uint8_t> data,
@@ -121,6 +232,22 @@ std::string writeFileAtomically(const std::filesystem::path& target, std::span<c
         return "cannot replace the file: " + ec.message();
     }
     return {};
+}
+
+HeadRead readRegularFile(const std::filesystem::path& path, std::size_t limit)
+{
+    HeadRead r;
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) {
+        r.notRegular = !ec;
+        r.error = ec ? "cannot open: " + ec.message() : "not a regular file";
+        return r;
+    }
+    const std::uintmax_t size = std::filesystem::file_size(path, ec);
+    bool longer = false;
+    r.data = readFileBounded(path, limit, r.error, &longer);
+    r.size = longer ? std::max<std::uintmax_t>(size, limit + 1) : r.data.size();
+    return r;
 }
 
 #endif

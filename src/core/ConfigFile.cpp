@@ -1,6 +1,7 @@
 #include "ConfigFile.h"
 
 #include "AtomicFile.h"
+#include "SafeFormat.h"
 
 #include <algorithm>
 #include <cstring>
@@ -43,8 +44,11 @@ const char* rpnStatusName(RpnStatus s)
     case RpnStatus::Upgraded: return "upgraded";
     case RpnStatus::NotConfigFile: return "not-a-config-file";
     case RpnStatus::ShortFile: return "short-file";
+    case RpnStatus::LongFile: return "long-file";
+    case RpnStatus::NotRegularFile: return "not-a-regular-file";
     case RpnStatus::SizeOutOfRange: return "size-out-of-range";
     case RpnStatus::CrcMismatch: return "crc-mismatch";
+    case RpnStatus::OldFormatDamaged: return "old-format-damaged";
     case RpnStatus::NewerFormat: return "newer-format";
     case RpnStatus::UnpackFailed: return "unpack-failed";
     case RpnStatus::PackFailed: return "pack-failed";
@@ -55,7 +59,7 @@ const char* rpnStatusName(RpnStatus s)
 
 bool rpnMagicMatches(std::span<const uint8_t> file)
 {
-    return file.size() >= 3 && std::memcmp(file.data(), kMagic, 3) == 0;
+    return file.size() >= kRpnMagicSize && std::memcmp(file.data(), kMagic, kRpnMagicSize) == 0;
 }
 
 std::optional<RpnContents> parseRpn(std::span<const uint8_t> file, const FileCrypto& crypto)
@@ -73,31 +77,80 @@ std::optional<RpnContents> parseRpn(std::span<const uint8_t> file, const FileCry
     return c;
 }
 
+namespace {
+
+// Magic first, then the length: a file of another kind is named as such
+// whatever its size.
+RpnResult checkShape(std::span<const uint8_t> head, std::uintmax_t size)
+{
+    if (!rpnMagicMatches(head))
+        return failure(RpnStatus::NotConfigFile, "IDS_538");
+    if (size != kRpnFileSize) {
+        // Nothing past the image is ours, and the screen image has no check
+        // of its own: any other length is a damaged file.
+        RpnResult r = failure(size < kRpnFileSize ? RpnStatus::ShortFile : RpnStatus::LongFile, "IDS_141");
+        r.fileSize = size;
+        return r;
+    }
+    return {};
+}
+
+} // namespace
+
+RpnResult ReadConfigurationHead(const std::filesystem::path& path, RpnFileHead& head)
+{
+    HeadRead read = readRegularFile(path, kRpnFileSize);
+    if (!read.error.empty()) {
+        RpnResult r = failure(read.notRegular ? RpnStatus::NotRegularFile : RpnStatus::IoError, "IDS_141");
+        r.detail = read.error;
+        return r;
+    }
+    head.bytes = std::move(read.data);
+    head.size = read.size;
+    return checkShape(head.bytes, head.size);
+}
+
 RpnResult LoadConfigurationBytes(Configinout& config, std::span<const uint8_t> file, const FileCrypto& crypto)
 {
-    if (!rpnMagicMatches(file))
-        return failure(RpnStatus::NotConfigFile, "IDS_538");
-    // Checked before anything changes: a short file would otherwise leave
-    // stale bytes in the screen image, which has no CRC of its own.
+    if (RpnResult shape = checkShape(file, file.size()); !shape.ok())
+        return shape;
     auto contents = parseRpn(file, crypto);
     if (!contents)
         return failure(RpnStatus::ShortFile, "IDS_141");
 
     RpnResult r;
     ConfigDatabase& staged = contents->database;
-    r.upgraded = UpgradeDatabase(staged);
+    r.sizeField = staged.totalSize();
+    r.fileFormat = staged.formatVersion();
+    const bool old = r.fileFormat <= db::LastOldFormat;
 
-    if (staged.totalSize() > db::MaxAcceptedTotalSize) {
+    // The size and the CRC are checked as the file stores them, before any
+    // conversion: an old-format database that carries a size field carries a
+    // CRC over it too. One without (size 0) has nothing to verify.
+    if (r.sizeField > db::MaxAcceptedTotalSize) {
         r.status = RpnStatus::SizeOutOfRange;
+        r.messageKey = "IDS_141";
         return r;
     }
-    if (!r.upgraded) {
+    const std::size_t covered = r.sizeField > 4 ? r.sizeField - 4 : 0;
+    if (!old || covered > 0) {
         const auto crc = staged.computedCrc();
         if (!crc || *crc != staged.storedCrc()) {
             r.status = RpnStatus::CrcMismatch;
             r.messageKey = "DM_FILE_CRC";
             return r;
         }
+        r.crcCovered = covered;
+    }
+    if (old) {
+        // Sections are taken by position from the old directory, so it must
+        // look like one that an old program wrote.
+        if (!plausibleOldDirectory(staged)) {
+            r.status = RpnStatus::OldFormatDamaged;
+            r.messageKey = "IDS_141";
+            return r;
+        }
+        r.upgraded = UpgradeDatabase(staged);
     }
 
     r.versions = PanelVersions{staged.softVersion(), staged.hardVersion(), staged.formatVersion()};
@@ -129,22 +182,63 @@ RpnResult LoadConfigurationBytes(Configinout& config, std::span<const uint8_t> f
 
 RpnResult LoadConfigurationFile(Configinout& config, const std::filesystem::path& path, const FileCrypto& crypto)
 {
-    std::string error;
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) {
-        RpnResult r = failure(RpnStatus::IoError, "IDS_141");
-        r.detail = "is a folder";
+    RpnFileHead head;
+    if (RpnResult r = ReadConfigurationHead(path, head); !r.ok())
         return r;
+    return LoadConfigurationBytes(config, head.bytes, crypto);
+}
+
+std::string describeRpnResult(const RpnResult& r, Lang lang)
+{
+    auto text = [lang](std::string_view key) {
+        std::string t = trFallback(key, lang);
+        return t.empty() ? std::string(key) : t;
+    };
+    std::string reason;
+    switch (r.status) {
+    case RpnStatus::ShortFile:
+    case RpnStatus::LongFile:
+        reason = formatKey("DM_FILE_LENGTH", lang,
+                           {static_cast<long long>(r.fileSize), static_cast<long long>(kRpnFileSize)});
+        break;
+    case RpnStatus::NotRegularFile:
+        reason = text("DM_FILE_NOT_REGULAR");
+        break;
+    case RpnStatus::SizeOutOfRange:
+        reason = formatKey("DM_FILE_SIZE_FIELD", lang,
+                           {static_cast<long long>(r.sizeField), static_cast<long long>(db::MaxAcceptedTotalSize)});
+        break;
+    case RpnStatus::OldFormatDamaged:
+        reason = formatKey("DM_FILE_OLD_DIRECTORY", lang, {static_cast<int>(r.fileFormat)});
+        break;
+    case RpnStatus::UnpackFailed:
+        reason = text("DM_FILE_DIRECTORY");
+        break;
+    default:
+        break;
     }
-    // Anything past the image is ignored; reading a little more tells a
-    // complete file from a short one without trusting the file's size.
-    const auto bytes = readFileBounded(path, kRpnFileSize, error);
-    if (!error.empty()) {
-        RpnResult r = failure(RpnStatus::IoError, "IDS_141");
-        r.detail = error;
-        return r;
-    }
-    return LoadConfigurationBytes(config, bytes, crypto);
+    if (!r.detail.empty() && r.status != RpnStatus::NotRegularFile)
+        reason = reason.empty() ? r.detail : reason + ", " + r.detail;
+    std::string m = r.messageKey.empty() ? std::string() : text(r.messageKey);
+    // Texts end with a blank or a "!" now and then; the reason follows either.
+    while (!m.empty() && m.back() == ' ')
+        m.pop_back();
+    if (reason.empty())
+        return m;
+    return m.empty() ? reason : m + " (" + reason + ")";
+}
+
+std::vector<std::string> rpnNotes(const RpnResult& r, Lang lang)
+{
+    std::vector<std::string> notes;
+    if (!r.ok())
+        return notes;
+    constexpr auto full = static_cast<long long>(db::Crc);
+    if (r.crcCovered == 0)
+        notes.push_back(trFallback("DM_FILE_CRC_UNVERIFIED", lang));
+    else if (r.crcCovered < db::Crc)
+        notes.push_back(formatKey("DM_FILE_CRC_PARTIAL", lang, {static_cast<long long>(r.crcCovered), full}));
+    return notes;
 }
 
 std::vector<uint8_t> BuildConfigurationFile(const Configinout& config, const FileCrypto& crypto)

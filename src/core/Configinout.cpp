@@ -187,6 +187,33 @@ bool UpgradeDatabase(ConfigDatabase& database)
     return true;
 }
 
+bool plausibleOldDirectory(const ConfigDatabase& database)
+{
+    const auto& b = database.bytes();
+    std::size_t inUse = 0;
+    std::size_t end = 0; // first data-area byte after the last entry in use
+    for (std::size_t k = 0; k < db::MaxSections; ++k) {
+        const std::size_t e = db::Directory + k * db::DirEntrySize;
+        if (std::all_of(&b[e], &b[e + db::DirEntrySize], [](uint8_t x) { return x == 0; }))
+            continue;
+        std::size_t len = 0;
+        while (len < db::DirNameSize && b[e + len] != 0) {
+            if (b[e + len] < 0x21 || b[e + len] > 0x7E)
+                return false;
+            ++len;
+        }
+        if (len == 0 || len == db::DirNameSize)
+            return false;
+        const std::size_t offset = getU16(b, e + 8);
+        const std::size_t size = getU16(b, e + 10);
+        if (size == 0 || offset < end || offset + size > db::DataAreaSize)
+            return false;
+        end = offset + size;
+        ++inUse;
+    }
+    return inUse > 0;
+}
+
 // ---------------------------------------------------------------- records
 
 WorkingRecords::WorkingRecords()

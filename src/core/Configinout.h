@@ -129,6 +129,13 @@ private:
 // position). Returns false when there was nothing to do.
 bool UpgradeDatabase(ConfigDatabase& database);
 
+// Whether the directory of an old-format database can be what an old program
+// wrote: at least one entry in use; every entry either all zero or a name
+// (1-7 printable letters, NUL-terminated) with a non-zero size lying inside
+// the data area, after the end of the entry before it. Random bytes or a
+// current-format image with a damaged version byte fail this.
+bool plausibleOldDirectory(const ConfigDatabase& database);
+
 // One working record per section, each exactly the section's size, plus the
 // two areas that NAPIS is assembled from. Records are raw bytes: editors change
 // only their fields, so reserved bytes and unknown bits survive every round trip.

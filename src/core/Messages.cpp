@@ -18,6 +18,14 @@ constexpr MessageText kFileTexts[] = {
     {"IDS_576", "Wykonano konwersję pliku ustawień do nowej wersji. ", "The settings file has been converted to the new version. "},
     {"IDS_598", "Błąd zapisu konfiguracji do pliku. ", "Error writing configuration to file. "},
     {"DM_FILE_CRC", "Błędna suma kontrolna pliku ustawień", "Configuration file checksum error"},
+    {"DM_FILE_LENGTH", "%i bajtów, oczekiwano %i", "%i bytes, expected %i"},
+    {"DM_FILE_NOT_REGULAR", "to nie jest zwykły plik", "not a regular file"},
+    {"DM_FILE_SIZE_FIELD", "pole rozmiaru bazy %i, dopuszczalne najwyżej %i", "database size field %i, at most %i allowed"},
+    {"DM_FILE_OLD_DIRECTORY", "stary format %i z uszkodzonym spisem sekcji", "old format %i with a damaged section directory"},
+    {"DM_FILE_DIRECTORY", "uszkodzony spis sekcji", "damaged section directory"},
+    {"DM_FILE_CRC_UNVERIFIED", "Plik nie ma sumy kontrolnej, którą można sprawdzić.", "The file carries no checksum that could be verified."},
+    {"DM_FILE_CRC_PARTIAL", "Suma kontrolna obejmuje tylko %i z %i bajtów bazy.", "The checksum covers only %i of %i bytes of the database."},
+    {"DM_FILE_SCREEN_UNCHECKED", "Obraz ekranów (5520 bajtów) nie jest objęty żadną kontrolą.", "The screen image (5520 bytes) is not covered by any check."},
     {"DM_PACK_FAILED", "Błąd konwersji struktur do bazy danych !", "Error converting the settings to the database!"},
 };
 

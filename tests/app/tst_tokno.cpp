@@ -41,6 +41,8 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <sys/stat.h>
+
 #include <deque>
 #include <random>
 
@@ -72,7 +74,7 @@ protected:
         return a;
     }
     void showError(const QString&, const QString& text) override { errors << text; }
-    void showInfo(const QString&) override {}
+    void showInfo(const QString& text) override { infos << text; }
     QString askOpenFileName(const QString&) override { return openName; }
     QString askSaveFileName(const QString&) override { return saveName; }
     std::optional<QString> askText(const QString&, const QString&, const QString& preset, int) override
@@ -98,6 +100,7 @@ protected:
     void showModules(const QString& text) override { moduleReports << text; }
 
 public:
+    QStringList infos;
     QStringList textPresets;
     std::optional<QString> textAnswer;
     bool browser = true;
@@ -684,6 +687,56 @@ private slots:
         w->answers = {true};
         w->newConfiguration();
         QVERIFY(!(w->config().records() == before));
+        closeWindow(*w);
+    }
+
+    void refusedFilesAreSaidWithTheirReason()
+    {
+        Configinout src;
+        ::dm::newConfiguration(src, {});
+        src.ResetDatabase();
+        QVERIFY(src.PackConfiguration() != 0);
+        auto writeFile = [&](const QString& name, const ConfigDatabase& d, std::size_t length = kRpnFileSize) {
+            src.database() = d;
+            auto bytes = BuildConfigurationFile(src, FileCrypto::builtin());
+            bytes.resize(length);
+            QFile f(dir_.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        };
+        const ConfigDatabase good = src.database();
+        writeFile(QStringLiteral("short.rpn"), good, 48);
+        ConfigDatabase sizeField = good;
+        sizeField.bytes()[0] = sizeField.bytes()[1] = sizeField.bytes()[2] = sizeField.bytes()[3] = 0xFF;
+        writeFile(QStringLiteral("size.rpn"), sizeField);
+        ConfigDatabase old = good; // an old format without a size field
+        old.bytes()[db::FormatVersion] = 11;
+        old.bytes()[0] = old.bytes()[1] = 0;
+        writeFile(QStringLiteral("old.rpn"), old);
+        QVERIFY(::mkfifo(dir_.filePath(QStringLiteral("fifo.rpn")).toLocal8Bit().constData(), 0600) == 0);
+
+        auto w = makeWindow();
+        const WorkingRecords before = w->config().records();
+        const QList<std::pair<QString, QString>> refused{
+            {QStringLiteral("short.rpn"), QStringLiteral("Błąd odczytu pliku ! (48 bajtów, oczekiwano 45981)")},
+            // Once dropped without a word.
+            {QStringLiteral("size.rpn"),
+             QStringLiteral("Błąd odczytu pliku ! (pole rozmiaru bazy 4294967295, dopuszczalne najwyżej 42000)")},
+            {QStringLiteral("fifo.rpn"), QStringLiteral("Błąd odczytu pliku ! (to nie jest zwykły plik)")},
+        };
+        for (const auto& [name, text] : refused) {
+            w->errors.clear();
+            w->openPath(dir_.filePath(name));
+            QCOMPARE(w->errors, QStringList{text});
+            QVERIFY(w->config().records() == before);
+        }
+
+        // A converted file says so, and that it had nothing to verify.
+        w->errors.clear();
+        w->openPath(dir_.filePath(QStringLiteral("old.rpn")));
+        QVERIFY(w->errors.isEmpty());
+        QCOMPARE(w->infos, QStringList{QStringLiteral("Wykonano konwersję pliku ustawień do nowej wersji.\n"
+                                                      "Plik nie ma sumy kontrolnej, którą można sprawdzić.")});
         closeWindow(*w);
     }
 

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,7 +72,7 @@ TEST_F(CliTest, CheckTellsValidFromDamaged)
     std::ofstream(p("short.rpn"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), 1000);
     r = run("--lang pl check '" + p("short.rpn") + "'");
     EXPECT_EQ(r.exit, 1);
-    EXPECT_NE(r.err.find("Błąd odczytu pliku !"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Błąd odczytu pliku ! (1000 bajtów, oczekiwano 45981)"), std::string::npos) << r.err;
 
     std::ofstream(p("text.rpn")) << "hello world";
     r = run("check '" + p("text.rpn") + "'");
@@ -97,10 +98,120 @@ TEST_F(CliTest, DumpJsonDescribesTheFile)
     EXPECT_EQ(s[29].toObject()["name"].toString(), "SHUTT");
     EXPECT_EQ(s[29].toObject()["offset"].toInt(), 36316);
     EXPECT_EQ(s[29].toObject()["size"].toInt(), 704);
+    EXPECT_EQ(o["crcCoveredBytes"].toInt(), 40436);
+    // Nothing checks the screen image; the dump says so.
+    EXPECT_FALSE(o["screenImageChecked"].toBool(true));
+    EXPECT_TRUE(o["notes"].toArray().contains(QStringLiteral("The screen image (5520 bytes) is not covered by any check.")));
 
     const test::CliRun text = run("dump '" + p("good.rpn") + "'");
     EXPECT_EQ(text.exit, 0);
     EXPECT_NE(text.out.find("(match)"), std::string::npos);
+    EXPECT_NE(text.out.find("Note:            The screen image (5520 bytes) is not covered by any check."), std::string::npos)
+        << text.out;
+}
+
+TEST_F(CliTest, DumpShowsTheBoardIdAsItStands)
+{
+    auto c = test::packedConfig(42);
+    const uint8_t id[16] = {'A', 'B', 0x01, '\\', 0xFF, 'C', 0, 0, 'D', 0, 0, 0, 0, 0, 0, 0x7F};
+    std::copy(std::begin(id), std::end(id), c.boardId().begin());
+    ASSERT_TRUE(SaveConfigurationFile(c, p("odd.rpn"), FileCrypto::builtin()).ok());
+
+    const std::string escaped = R"(AB\x01\x5C\xFFC\x00\x00D\x00\x00\x00\x00\x00\x00\x7F)";
+    test::CliRun r = run("dump '" + p("odd.rpn") + "'");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.out.find("Board ID:        " + escaped + "\n"), std::string::npos) << r.out;
+    r = run("dump --json '" + p("odd.rpn") + "'");
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(o["boardId"].toString().toStdString(), escaped);
+    EXPECT_EQ(o["boardIdHex"].toString(), "4142015CFF430000440000000000007F");
+}
+
+TEST_F(CliTest, CheckDumpAndResaveRefuseWithTheSameReason)
+{
+    save("good.rpn");
+    const auto good = read(p("good.rpn"));
+    auto put = [&](const char* name, const std::vector<uint8_t>& bytes) {
+        std::ofstream(p(name), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                      static_cast<std::streamsize>(bytes.size()));
+    };
+    put("short.rpn", {good.begin(), good.begin() + 48});
+    auto appended = good;
+    for (const char c : std::string("garbage"))
+        appended.push_back(static_cast<uint8_t>(c));
+    put("appended.rpn", appended);
+    put("huge.rpn", good);
+    fs::resize_file(p("huge.rpn"), 4ull << 30); // sparse: measured, never read
+    ASSERT_EQ(::mkfifo(p("fifo.rpn").c_str(), 0600), 0);
+    auto dravq = good;
+    dravq[4] = 'q';
+    put("dravq.rpn", dravq);
+    auto v10 = good; // format 26 -> 10 claims the old format
+    v10[kRpnDatabaseOffset + db::FormatVersion] ^= 0x10;
+    put("v10.rpn", v10);
+    {
+        const auto c = test::packedConfig(3);
+        ConfigDatabase d = c.database();
+        putU32(d.bytes(), db::TotalSize, 0xFFFFFFFF);
+        put("sizefield.rpn", test::rpnOf(d, c.screen(), c.boardId()));
+    }
+
+    const std::vector<std::pair<const char*, std::string>> cases{
+        {"short.rpn", "File read error! (48 bytes, expected 45981)"},
+        {"appended.rpn", "File read error! (45988 bytes, expected 45981)"},
+        {"huge.rpn", "File read error! (4294967296 bytes, expected 45981)"},
+        {"fifo.rpn", "File read error! (not a regular file)"},
+        {"dravq.rpn", "This is not a file with the control panel settings!"},
+        {"v10.rpn", "Configuration file checksum error"},
+        {"sizefield.rpn", "File read error! (database size field 4294967295, at most 42000 allowed)"},
+    };
+    // A command that blocked would be stopped (exit 124) rather than hang the test.
+    const std::string env = "timeout 20";
+    for (const auto& [name, reason] : cases) {
+        SCOPED_TRACE(name);
+        const std::string file = "'" + p(name) + "'";
+        // write-config loads the file before it looks for a panel.
+        const std::string online = "--tcp 127.0.0.1:9 --key 0123456789abcdef --board-id AAAABBBBCCCCDDDD ";
+        for (const std::string& cmd : {"check " + file, "dump " + file, "dump --json " + file,
+                                       "resave " + file + " '" + p("out.rpn") + "'", online + "write-config " + file}) {
+            const test::CliRun r = run(cmd, env);
+            EXPECT_EQ(r.exit, 1) << cmd;
+            EXPECT_NE((r.err + r.out).find(reason), std::string::npos) << cmd << "\n" << r.err << r.out;
+        }
+        EXPECT_FALSE(fs::exists(p("out.rpn")));
+    }
+
+    // The window's language goes for the reason too.
+    const test::CliRun r = run("--lang sk check '" + p("short.rpn") + "'");
+    EXPECT_NE(r.err.find("Chyba čítania súboru! (48 bajtov, očakávalo sa 45981)"), std::string::npos) << r.err;
+}
+
+TEST_F(CliTest, CheckSaysWhatItDidWithAnOldFile)
+{
+    // An old-format database without a size field: converted, nothing to verify.
+    const auto c = test::packedConfig(4);
+    ConfigDatabase d = c.database();
+    d.bytes()[db::FormatVersion] = 11;
+    putU32(d.bytes(), db::TotalSize, 0);
+    const auto bytes = test::rpnOf(d, c.screen(), c.boardId());
+    std::ofstream(p("old.rpn"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                       static_cast<std::streamsize>(bytes.size()));
+
+    test::CliRun r = run("--lang en check '" + p("old.rpn") + "'");
+    EXPECT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("The settings file has been converted to the new version."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("The file carries no checksum that could be verified."), std::string::npos) << r.err;
+    r = run("--lang pl check '" + p("old.rpn") + "'");
+    EXPECT_NE(r.err.find("Wykonano konwersję pliku ustawień do nowej wersji."), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Plik nie ma sumy kontrolnej, którą można sprawdzić."), std::string::npos) << r.err;
+
+    r = run("dump --json '" + p("old.rpn") + "'");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    const QJsonObject o = QJsonDocument::fromJson(QByteArray::fromStdString(r.out)).object();
+    EXPECT_EQ(o["status"].toString(), "upgraded");
+    EXPECT_TRUE(o["upgraded"].toBool());
+    EXPECT_EQ(o["crcCoveredBytes"].toInt(), 0);
+    EXPECT_TRUE(o["notes"].toArray().contains(QStringLiteral("The file carries no checksum that could be verified.")));
 }
 
 TEST_F(CliTest, ResaveIsByteIdenticalAndRefusesBadInput)
