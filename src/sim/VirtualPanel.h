@@ -35,7 +35,7 @@ struct PanelFaults {
     int noAckAfter = 0;           // ... after answering this many requests
     bool shortEventBlock = false; // the first event block is 3000 bytes
 
-    bool lineFaults() const { return line.dropPpm > 0 || line.corruptPpm > 0 || line.delayPpm > 0 || line.cutAfterBytes >= 0; }
+    bool lineFaults() const { return line.any(); }
 };
 
 struct VirtualPanelOptions {
