@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <cmath>
 #include <random>
 
 namespace dm {
@@ -178,8 +179,10 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
     std::optional<FaultPlan> plan;
     if (options_.faults.lineFaults())
         plan = options_.faults.line;
-    PanelLine line(channel, stop_, options_.baudRate, plan);
+    PanelLine line(channel, stop_, options_.baudRate, plan, options_.literalPurge);
     Xmodem xm(line);
+    // Transfers exactly as the firmware makes them.
+    xm.setRules(Xmodem::Rules::Panel);
     const bool network = kind != LinkKind::Serial;
     const bool relay = kind == LinkKind::Relay || kind == LinkKind::RelayGprs;
     if (network) {
@@ -206,17 +209,14 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
     // The tool's sender starts on the first 'C' it finds, and it purges its
     // input only then. One 'C' soon after each exchange (late enough to
     // arrive after the tool's own purge) lets its next request start at
-    // once; later ones only keep a freshly connected tool going. A 'C' that
-    // crosses the tool's block makes it send the block twice and take the
-    // spare ACK for that of its EOT, so they are rare and not in step with
-    // the tool's own polling rhythm.
-    std::minstd_rand jitter(options_.seed | 1u);
-    const int keepAlive = std::max(50, options_.idleRequestMs);
-    auto nextAsk = std::chrono::steady_clock::now() + kFirstAsk;
-    auto askAgain = [&] {
-        const int ms = keepAlive * 4 / 5 + static_cast<int>(jitter() % static_cast<unsigned>(keepAlive * 2 / 5 + 1));
-        nextAsk = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // once; after that one every header wait, as the receiver asks.
+    const double scale = std::max(1e-6, line.timeScale());
+    const auto scaled = [scale](int ms) {
+        return std::chrono::microseconds(static_cast<long long>(ms * 1000.0 * scale));
     };
+    const int keepAlive = std::max(50, options_.idleRequestMs);
+    auto nextAsk = std::chrono::steady_clock::now() + scaled(static_cast<int>(kFirstAsk.count()));
+    auto askAgain = [&] { nextAsk = std::chrono::steady_clock::now() + scaled(keepAlive); };
     bool wasSilent = false;
     for (;;) {
         if (stop_)
@@ -244,8 +244,8 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
                 continue;
             askAgain();
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextAsk - std::chrono::steady_clock::now());
-        const int b = line.readByte(static_cast<int>(std::clamp<long long>(wait.count(), 1, 200)));
+        const double wait = std::chrono::duration<double, std::milli>(nextAsk - std::chrono::steady_clock::now()).count() / scale;
+        const int b = line.readByte(static_cast<int>(std::clamp<double>(std::ceil(wait), 1, 200)));
         const bool fast = relay && b == xm::FAST_HEADER;
         if (fast || b == xm::SOH || b == xm::STX || b == xm::SHORT) {
             if (relay) {
@@ -266,7 +266,7 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
             } else if (auto end = handle(s, std::span(msg).first(static_cast<std::size_t>(n)))) {
                 return finish(*end);
             }
-            nextAsk = std::chrono::steady_clock::now() + kFirstAsk;
+            nextAsk = std::chrono::steady_clock::now() + scaled(static_cast<int>(kFirstAsk.count()));
         } else if (b == xm::EOT) {
             // A sender repeating an EOT whose acknowledgement it missed.
             const uint8_t ack = xm::ACK;

@@ -49,7 +49,11 @@ struct VirtualPanelOptions {
     bool allowCompressed = true; // configuration reads compressed when smaller
     PanelFaults faults;
     int restartMs = 3000;      // silence of a restart (request 47)
-    int idleRequestMs = 1000;  // about this long between 'C's while no request comes
+    int idleRequestMs = 400;   // between 'C's while no request comes (the receiver's header wait)
+    // Purges drop everything, also the tool's request for our next transfer
+    // that arrived with its answer to our EOT (the firmware's way); by
+    // default that request is kept.
+    bool literalPurge = false;
     VmpcIv linkIv = builtinLinkIv();
     // Short notes of what the panel does (never payloads or passwords).
     std::function<void(const std::string&)> log;

@@ -59,6 +59,8 @@ constexpr const char* kHelp =
     "The line:\n"
     "  --baud N              pace what it sends at N baud, 0: unpaced (default 460800)\n"
     "  --no-compress         send the configuration uncompressed\n"
+    "  --purge-literal       drop everything on a purge, also the tool's request for our\n"
+    "                        next transfer that came with its answer to our last EOT\n"
     "\n"
     "Faults:\n"
     "  --drop-ppm N          drop sent bytes, N per million\n"
@@ -217,6 +219,8 @@ int main(int argc, char** argv)
         } else if (a == "--baud") {
             if (!value(v) || !parseNumber<int>(v, o.baudRate, 0, 100'000'000))
                 return usage("--baud needs a number, 0 for unpaced");
+        } else if (a == "--purge-literal") {
+            o.literalPurge = true;
         } else if (a == "--no-compress") {
             o.allowCompressed = false;
         } else if (a == "--drop-ppm") {
