@@ -57,6 +57,15 @@ int receiveFastBody(ByteChannel& line, const VmpcKey& key, const VmpcIv& iv, std
     return static_cast<int>(length);
 }
 
+// One more time of a planned misbehaviour, while any is left.
+bool takeOne(std::atomic<int>& left)
+{
+    int n = left.load();
+    while (n > 0 && !left.compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0;
+}
+
 VirtualPanelOptions withDefaults(VirtualPanelOptions o)
 {
     auto& id = o.identity;
@@ -139,6 +148,20 @@ struct VirtualPanel::Session {
         bytes.push_back(0);
         return send(bytes);
     }
+    // A reply given up: the tool's request for it is answered with a
+    // cancel, as a sender that could not go on.
+    void cancelReply()
+    {
+        for (int i = 0; i < 16; ++i) {
+            const int c = line.readByte(400);
+            if (c == xm::CRC_REQUEST || c == xm::NAK || c == ByteChannel::Broken)
+                break;
+        }
+        static constexpr uint8_t cans[3] = {xm::CAN, xm::CAN, xm::CAN};
+        line.writeBytes(cans);
+        line.pause(200);
+        line.purgeInput();
+    }
     // At most `capacity` bytes; empty on failure. The tool sends it right
     // after its last transfer, whose end purges its input: our first 'C'
     // must come after that.
@@ -156,6 +179,9 @@ struct VirtualPanel::Session {
 VirtualPanel::VirtualPanel(VirtualPanelOptions options)
     : options_(withDefaults(std::move(options)))
     , model_(options_.identity, options_.seed, options_.events, options_.liveEvents)
+    , cancelsLeft_(options_.faults.cancelledReplies)
+    , unansweredLeft_(options_.faults.unansweredWrites)
+    , lostLeft_(options_.faults.lostWrites)
 {
 }
 
@@ -543,7 +569,7 @@ void VirtualPanel::writeConfiguration(Session& s, std::span<const uint8_t> msg)
     if (!header)
         return;
     const auto data = s.receive(kConfigDatabaseSize);
-    if (data.empty()) {
+    if (data.empty() || takeOne(lostLeft_)) {
         note("configuration write: the data did not arrive");
         return;
     }
@@ -594,6 +620,10 @@ void VirtualPanel::writeConfiguration(Session& s, std::span<const uint8_t> msg)
     // The tool takes the new TCP/IP key into use as soon as its data is out.
     if (s.network)
         s.xm.setLinkKey(key);
+    if (takeOne(unansweredLeft_)) {
+        note("configuration write: stored, result word lost");
+        return;
+    }
     if (!s.sendResult(rw::Ok) || !touchPanels)
         return;
     // The touch panels take their part of the configuration.
@@ -620,8 +650,14 @@ void VirtualPanel::readConfiguration(Session& s, std::span<const uint8_t> msg)
     const auto reply = buildConfigReply(image, options_.allowCompressed);
     note(reply.size() < kConfigDatabaseSize ? "configuration read (compressed, " + std::to_string(reply.size()) + " bytes)"
                                             : std::string("configuration read (raw)"));
-    if (!resultWord || s.sendResult(rw::Ok))
-        s.send(reply);
+    if (resultWord && !s.sendResult(rw::Ok))
+        return;
+    if (takeOne(cancelsLeft_)) {
+        note("configuration read given up");
+        s.cancelReply();
+        return;
+    }
+    s.send(reply);
 }
 
 void VirtualPanel::readEvents(Session& s, std::span<const uint8_t> msg)
@@ -635,6 +671,11 @@ void VirtualPanel::readEvents(Session& s, std::span<const uint8_t> msg)
     note("events read: " + std::to_string(count) + (all ? "" : " (the last 100 at most)"));
     if (!s.sendResult(count))
         return;
+    if (takeOne(cancelsLeft_)) {
+        note("event read given up");
+        s.cancelReply();
+        return;
+    }
     const int blocks = count / static_cast<int>(kEventsPerBlock) + 1;
     std::vector<uint8_t> block(kEventBlockSize);
     for (int b = 0; b < blocks; ++b) {

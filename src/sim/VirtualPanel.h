@@ -34,6 +34,14 @@ struct PanelFaults {
     bool noAck = false;           // the panel goes silent ...
     int noAckAfter = 0;           // ... after answering this many requests
     bool shortEventBlock = false; // the first event block is 3000 bytes
+    // The first N configuration or event replies are given up: asked for
+    // the data, the panel cancels instead of sending it.
+    int cancelledReplies = 0;
+    // The first N configuration writes are stored but never answered (their
+    // result word is lost) ...
+    int unansweredWrites = 0;
+    // ... or lost on the way: nothing stored, nothing answered.
+    int lostWrites = 0;
 
     bool lineFaults() const { return line.any(); }
 };
@@ -135,6 +143,8 @@ private:
     PanelModel model_;
     std::atomic<bool> stop_{false};
     std::atomic<int> served_{0};
+    // What is left of the planned misbehaviour (all sessions).
+    std::atomic<int> cancelsLeft_{0}, unansweredLeft_{0}, lostLeft_{0};
 };
 
 } // namespace dm
