@@ -47,7 +47,7 @@ constexpr int kStallMs = 50;
 // Right after we acknowledged the end of a transfer, a sender that purges its
 // input once it has read our ACK would lose a 'C' sent at once: the first one
 // goes a little later, and the next ones sooner than the usual 400 ms.
-constexpr int kFirstAskMs = 5;
+constexpr int kFirstAskMs = 3;
 constexpr int kQuickAskMs = 50;
 constexpr int kQuickAsks = 2;
 // A repeat of the block we just acknowledged that arrives this soon was sent

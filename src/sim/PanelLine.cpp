@@ -15,6 +15,7 @@ constexpr int kSliceMs = 40;
 // Below this much debt a write goes out at once; the debt carries over to
 // the next write, so small writes stay cheap and the average rate holds.
 constexpr auto kPaceSlack = std::chrono::milliseconds(1);
+constexpr int kUsbFrameMs = 1;
 } // namespace
 
 PanelLine::PanelLine(ByteChannel& inner, const std::atomic<bool>& stop, int baudRate,
@@ -101,6 +102,11 @@ bool PanelLine::writeBytes(std::span<const uint8_t> bytes)
 void PanelLine::purgeInput()
 {
     pushed_ = -1;
+    // A panel on USB gets the host's bytes a frame (1 ms) at a time: what the
+    // tool sent right behind the answer just read arrived with it, and goes
+    // with the purge.
+    if (literalPurge_)
+        pause(kUsbFrameMs);
     bool request = false;
     if (lastWriteWasEot_ && !literalPurge_) {
         for (int b; (b = inner_.readByte(0)) >= 0;)

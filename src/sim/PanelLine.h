@@ -23,8 +23,8 @@ namespace dm {
 class PanelLine : public ByteChannel {
 public:
     // `stop` is polled between short waits; `baudRate` 0 sends unpaced.
-    // `literalPurge`: a purge drops everything, as the firmware's does;
-    // otherwise see purgeInput().
+    // `literalPurge`: a purge drops everything that has come, also with the
+    // last USB frame, as the firmware's does; otherwise see purgeInput().
     PanelLine(ByteChannel& inner, const std::atomic<bool>& stop, int baudRate, const std::optional<FaultPlan>& faults,
               bool literalPurge = false);
 

@@ -117,3 +117,55 @@ TEST(TransferFaults, AnIsolatedFaultIsAlwaysRecovered)
         t.join();
     }
 }
+
+namespace {
+
+// The tool's end of the cable, counting the start requests it sends.
+class CountingLine : public ByteChannel {
+public:
+    explicit CountingLine(ByteChannel& inner)
+        : inner_(inner)
+    {
+    }
+    int readByte(int timeoutMs) override { return inner_.readByte(timeoutMs); }
+    bool writeBytes(std::span<const uint8_t> bytes) override
+    {
+        requests += bytes.size() == 1 && bytes[0] == xm::CRC_REQUEST;
+        return inner_.writeBytes(bytes);
+    }
+    void purgeInput() override { inner_.purgeInput(); }
+    void flushOutput() override { inner_.flushOutput(); }
+    int requests = 0;
+
+private:
+    ByteChannel& inner_;
+};
+
+} // namespace
+
+TEST(BackToBackTransfers, APanelThatPurgesLiterallyLosesNoRequest)
+{
+    // The event transfers follow each other: the panel purges its input once
+    // it has read our answer to its EOT, and with it whatever came in the
+    // same USB frame. Our request for the next transfer must come after
+    // that, or it is lost and the next one comes only a header wait later.
+    VirtualPanelOptions o;
+    o.liveEvents = false;
+    o.events = 400;
+    o.literalPurge = true;
+    VirtualPanel panel(o);
+    auto [toolEnd, panelEnd] = makeMemoryChannelPair();
+    CountingLine line(*toolEnd);
+    Xmodem xm(line);
+    std::thread t([&, p = panelEnd.get()] { panel.serve(*p); });
+    ASSERT_GT(xm.LinkSend(messageBytes(makeReadEvents(true))), 0);
+    line.requests = 0;
+    const EventReadOutcome out = receiveEvents(xm);
+    EXPECT_EQ(out.kind, EventReadOutcome::Kind::Ok);
+    // The count and 9 blocks: 10 transfers, a request each (and a spare
+    // now and then on a busy machine).
+    EXPECT_LE(line.requests, 13);
+    panel.stop();
+    toolEnd->close();
+    t.join();
+}
