@@ -482,7 +482,17 @@ EventReadOutcome receiveEvents(Xmodem& link, const std::function<void(int32_t, i
     buf.resize(kEventBlockSize);
     for (int i = 0; i < plan.blocks; ++i) {
         std::fill(buf.begin(), buf.end(), 0);
-        const int n = link.LinkReceive(buf);
+        int n = link.LinkReceive(buf);
+        // The last transfer holds what is left of the count (nothing when it
+        // is a multiple of 50) and zeros: when it broke off after those
+        // records, nothing is missing. Zero the part that did not come.
+        if (n < 0 && i == plan.blocks - 1 && !link.fastTransfer()) {
+            const std::size_t needed = static_cast<std::size_t>(std::max(0, plan.count - 50 * i)) * kEventRecordSize;
+            if (link.lastStored() >= needed) {
+                std::fill(buf.begin() + static_cast<std::ptrdiff_t>(std::min(link.lastStored(), buf.size())), buf.end(), 0);
+                n = static_cast<int>(kEventBlockSize);
+            }
+        }
         if (n != static_cast<int>(kEventBlockSize)) {
             out.kind = n < 0 ? EventReadOutcome::Kind::Broken : EventReadOutcome::Kind::ShortBlock;
             out.kept = 0;

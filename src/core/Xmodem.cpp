@@ -401,6 +401,7 @@ int Xmodem::XmodemSend(std::span<const uint8_t> data)
 
 int Xmodem::XmodemReceive(std::span<uint8_t> buffer)
 {
+    lastStored_ = 0;
     if (linkAbort)
         return xr::Aborted;
     return rules_ == Rules::Panel ? receivePanel(buffer) : receiveTool(buffer);
@@ -546,6 +547,7 @@ int Xmodem::receivePanel(std::span<uint8_t> buffer)
             if (n > 0) {
                 std::memcpy(buffer.data() + stored, field.data(), n);
                 stored += n;
+                lastStored_ = stored;
                 setProgress(stored, capacity);
             }
             ++expected;
@@ -821,6 +823,7 @@ int Xmodem::receiveTool(std::span<uint8_t> buffer)
                 if (n > 0) {
                     std::memcpy(buffer.data() + stored, field.data(), n);
                     stored += n;
+                    lastStored_ = stored;
                     setProgress(stored, capacity);
                 }
                 ++expected;
@@ -1048,8 +1051,10 @@ int Xmodem::LinkReceive(std::span<uint8_t> buffer)
     if (networkTransfer() && fastTransfer())
         return FastBlockReceive(buffer);
     const int n = XmodemReceive(buffer);
-    if (n >= 1 && networkTransfer())
-        VmpcCrypt(buffer.first(static_cast<std::size_t>(n)), linkKey_, linkIv_);
+    // Also what a failed transfer stored is unscrambled: it may be enough.
+    const std::size_t plain = n >= 1 ? static_cast<std::size_t>(n) : n < 0 ? lastStored_ : 0;
+    if (plain > 0 && networkTransfer())
+        VmpcCrypt(buffer.first(plain), linkKey_, linkIv_);
     return n;
 }
 

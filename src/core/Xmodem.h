@@ -120,6 +120,9 @@ public:
     // took the end is not known (its answer may have been lost while it
     // went on to its reply).
     bool endUnconfirmed() const { return endUnconfirmed_; }
+    // The bytes the last XmodemReceive stored in its buffer, also when it
+    // then failed: whole blocks, each checked, from the start.
+    std::size_t lastStored() const { return lastStored_; }
 
     // After a failed exchange, before it is tried again: cancels whatever the
     // peer is still doing (sending, waiting for a block or for a start),
@@ -172,6 +175,7 @@ private:
     std::function<void(int)> sleep_;
     std::vector<uint8_t> frame_;
     bool endUnconfirmed_ = false;
+    std::size_t lastStored_ = 0;
     // When this session's receiver last acknowledged the end of a transfer
     // (the protocol clock; below zero: never).
     double endAckedAt_ = -1e9;
