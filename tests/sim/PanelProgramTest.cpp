@@ -163,6 +163,27 @@ TEST(PanelProgram, AToolThatLetsGoMidReplyLeavesThePanelReady)
     }
 }
 
+TEST(PanelProgram, AnIdlePanelAsksForARequestAtTheReceiversRhythm)
+{
+    // A receiver waiting for a block asks again after each 400 ms header
+    // wait; a panel that asks only every second adds that much to every
+    // connection.
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--no-live"}));
+    TCommPort port;
+    port.setPortName(QString::fromStdString(sim.firstLine()));
+    ASSERT_NO_THROW(port.open());
+    std::atomic<bool> abort{false};
+    SerialChannel channel(port, &abort);
+    int asks = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2100);
+    while (std::chrono::steady_clock::now() < until)
+        if (channel.readByte(50) == 'C')
+            ++asks;
+    // 400 ms apart: five in 2.1 s; allow one lost to a slow machine.
+    EXPECT_GE(asks, 4);
+}
+
 TEST(PanelProgram, StaysInStepWithTheToolsPollingRhythm)
 {
     // The communication task pauses 200 ms after every exchange. The panel's
