@@ -268,13 +268,19 @@ int main(int argc, char** argv)
     measure("configuration write, compressed", raw, [](Bench& b) { return writeConfig(b, dm::WriteEncoding::Compressed); });
     dm::VirtualPanelOptions events = raw;
     events.events = 1500;
-    measure("1500-event read", events, [](Bench& b) {
+    const auto readAll = [](Bench& b) {
         const auto m = dm::messageBytes(dm::makeReadEvents(true));
         if (b.xm->LinkSend(m) < 1)
             return false;
         const auto out = dm::receiveEvents(*b.xm);
         return out.kind == dm::EventReadOutcome::Kind::Ok && out.kept == 1500;
-    });
+    };
+    measure("1500-event read", events, readAll);
+    // A panel that purges its input right after the answer to its EOT, as
+    // the firmware's transfer layer does: the 31 transfers follow each other.
+    dm::VirtualPanelOptions literal = events;
+    literal.literalPurge = true;
+    measure("1500-event read, literal purges", literal, readAll);
     if (idle > 0)
         idleSession(idle);
     return 0;

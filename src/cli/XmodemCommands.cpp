@@ -127,6 +127,12 @@ int cmdXmodem(const Context& ctx, bool send)
         printError(std::string(resultText(r, send)) + " (result " + std::to_string(r) + ")");
         return ExitFailed;
     }
+    // A transfer always carries at least one block: nothing received is no
+    // transfer, whatever ended the wait.
+    if (!send && r == 0) {
+        printError("nothing was received");
+        return ExitFailed;
+    }
     if (!send) {
         buffer.resize(static_cast<std::size_t>(r));
         const std::string err = writeFileAtomically(a.file.toStdString(), buffer, {.ownerOnly = false});

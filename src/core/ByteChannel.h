@@ -24,6 +24,10 @@ public:
     virtual void purgeInput() = 0;
     // Pushes buffered output out to the device or socket.
     virtual void flushOutput() = 0;
+    // How much faster than real time the channel's waits run (tests and
+    // benchmarks shrink them); 1 for real lines. Code that measures time
+    // between bytes itself divides by this.
+    virtual double timeScale() const { return 1.0; }
 };
 
 } // namespace dm

@@ -6,6 +6,11 @@
 
 namespace dm {
 
+namespace {
+// What a block write is: an XMODEM block is at least 64 data bytes.
+constexpr std::size_t kBlockWrite = 64;
+} // namespace
+
 FaultyChannel::FaultyChannel(ByteChannel& inner, const FaultPlan& plan)
     : inner_(inner)
     , plan_(plan)
@@ -19,6 +24,23 @@ bool FaultyChannel::hit(uint32_t ppm)
     return ppm > 0 && std::uniform_int_distribution<uint32_t>(0, 999999)(rng_) < ppm;
 }
 
+const PlannedFault* FaultyChannel::plannedAt(std::span<const uint8_t> bytes, std::size_t index) const
+{
+    const bool block = bytes.size() >= kBlockWrite;
+    if (!block && bytes.size() != 1)
+        return nullptr;
+    for (const PlannedFault& f : plan_.planned) {
+        if (block) {
+            if (f.controlByte < 0 && f.occurrence == static_cast<int>(counts_.blocks)
+                && f.offset == static_cast<int>(index))
+                return &f;
+        } else if (f.controlByte == bytes[0] && f.occurrence == controlCounts_[bytes[0]]) {
+            return &f;
+        }
+    }
+    return nullptr;
+}
+
 bool FaultyChannel::writeBytes(std::span<const uint8_t> bytes)
 {
     std::vector<uint8_t> out;
@@ -28,29 +50,40 @@ bool FaultyChannel::writeBytes(std::span<const uint8_t> bytes)
         out.clear();
         return ok;
     };
-    for (uint8_t b : bytes) {
+    bool ok = true;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        uint8_t b = bytes[i];
         if (plan_.cutAfterBytes >= 0 && static_cast<int64_t>(counts_.written) >= plan_.cutAfterBytes) {
             flush();
             return false;
         }
         ++counts_.written;
-        if (hit(plan_.dropPpm)) {
+        const PlannedFault* planned = plan_.planned.empty() ? nullptr : plannedAt(bytes, i);
+        if ((planned && planned->kind == PlannedFault::Kind::Drop) || hit(plan_.dropPpm)) {
             ++counts_.dropped;
             continue;
         }
-        if (hit(plan_.corruptPpm)) {
+        if ((planned && planned->kind == PlannedFault::Kind::Corrupt) || hit(plan_.corruptPpm)) {
             ++counts_.corrupted;
-            b ^= static_cast<uint8_t>(std::uniform_int_distribution<int>(1, 255)(rng_));
+            // A planned fault flips a fixed pattern, so the damage is the
+            // same in every run.
+            b ^= planned ? uint8_t{0x5A} : static_cast<uint8_t>(std::uniform_int_distribution<int>(1, 255)(rng_));
         }
-        if (hit(plan_.delayPpm)) {
+        if ((planned && planned->kind == PlannedFault::Kind::Delay) || hit(plan_.delayPpm)) {
             ++counts_.delayed;
-            if (!flush())
-                return false;
+            if (!flush()) {
+                ok = false;
+                break;
+            }
             sleep_(plan_.delayMs);
         }
         out.push_back(b);
     }
-    return flush();
+    if (bytes.size() >= kBlockWrite)
+        ++counts_.blocks;
+    else if (bytes.size() == 1)
+        ++controlCounts_[bytes[0]];
+    return flush() && ok;
 }
 
 } // namespace dm

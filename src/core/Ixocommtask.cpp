@@ -64,6 +64,17 @@ Request makeReadConfig(std::string_view password)
     return withPayload(rq::ReadConfig, fixedText(password, 6));
 }
 
+Request makeReadBack(const ConfigDatabase& image)
+{
+    // COMM byte 1: the password, 6 characters and a NUL.
+    std::array<uint8_t, 8> comm{};
+    image.GetSection("COMM", comm);
+    std::vector<uint8_t> password(6, 0);
+    for (std::size_t i = 0; i < 6 && comm[1 + i] != 0; ++i)
+        password[i] = comm[1 + i];
+    return withPayload(rq::ReadConfig, std::move(password));
+}
+
 Request makeReadEvents(bool all)
 {
     return withPayload(rq::ReadEvents, {static_cast<uint8_t>(all ? 1 : 0)}, all ? 1 : 0);
@@ -471,8 +482,19 @@ EventReadOutcome receiveEvents(Xmodem& link, const std::function<void(int32_t, i
     buf.resize(kEventBlockSize);
     for (int i = 0; i < plan.blocks; ++i) {
         std::fill(buf.begin(), buf.end(), 0);
-        if (link.LinkReceive(buf) != static_cast<int>(kEventBlockSize)) {
-            out.kind = EventReadOutcome::Kind::ShortBlock;
+        int n = link.LinkReceive(buf);
+        // The last transfer holds what is left of the count (nothing when it
+        // is a multiple of 50) and zeros: when it broke off after those
+        // records, nothing is missing. Zero the part that did not come.
+        if (n < 0 && i == plan.blocks - 1 && !link.fastTransfer()) {
+            const std::size_t needed = static_cast<std::size_t>(std::max(0, plan.count - 50 * i)) * kEventRecordSize;
+            if (link.lastStored() >= needed) {
+                std::fill(buf.begin() + static_cast<std::ptrdiff_t>(std::min(link.lastStored(), buf.size())), buf.end(), 0);
+                n = static_cast<int>(kEventBlockSize);
+            }
+        }
+        if (n != static_cast<int>(kEventBlockSize)) {
+            out.kind = n < 0 ? EventReadOutcome::Kind::Broken : EventReadOutcome::Kind::ShortBlock;
             out.kept = 0;
             return out;
         }

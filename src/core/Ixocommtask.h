@@ -108,6 +108,10 @@ std::vector<uint8_t> messageBytes(const Request& r);
 // ---- builders (each returns the request with its payload) -----------------
 Request makeRequest(int code, int value = 0);
 Request makeReadConfig(std::string_view password);        // 6 bytes, 8-bit text
+// The configuration read that `image`'s own communication password opens:
+// after a write whose outcome is not known, the panel holds that image
+// exactly when it takes this read and sends the image back.
+Request makeReadBack(const ConfigDatabase& image);
 Request makeReadEvents(bool all);                           // value 1 all, 0 the last 100
 struct ClockTime {
     int year, month, day, hour, minute, second, millisecond;
@@ -223,7 +227,8 @@ struct EventReadOutcome {
     enum class Kind {
         NoCount,    // the count did not come: nothing to show, nothing to say
         BadCount,   // a count the store cannot take
-        ShortBlock, // a block was missing or short
+        Broken,     // a block's transfer failed (it may come through when tried again)
+        ShortBlock, // a block came whole but short of 3200 bytes
         Ok,
     };
     Kind kind = Kind::NoCount;

@@ -91,6 +91,13 @@ constexpr MessageText kTexts[] = {
     {"DM_USB_RETRY", "Ponowna próba uruchomienia komunikacji poprzez USB port:", "Retrying communication over the USB port:"},
     {"DM_WRITE_CONFIRMING", "Centrala zapisuje konfigurację, czekam na potwierdzenie...", "The panel is storing the configuration, waiting for its confirmation..."},
     {"DM_WRITE_MODULES", "Czekam na potwierdzenie modułów rozszerzeń...", "Waiting for the expansion modules to confirm..."},
+    // An operation tried again after a failed transfer: reason, attempt, attempts.
+    {"DM_RETRYING", "%s – ponawiam, %i z %i", "%s – retrying, %i of %i"},
+    {"DM_RETRY_REQUEST", "Centrala nie odebrała polecenia", "The panel did not take the request"},
+    {"DM_RETRY_REPLY", "Odpowiedź centrali nie dotarła w całości", "The panel's answer did not come through whole"},
+    {"DM_WRITE_NOT_STORED", "Centrala nie zapisała konfiguracji", "The panel has not stored the configuration"},
+    {"DM_WRITE_CHECK", "Brak potwierdzenia zapisu, sprawdzam konfigurację w centrali...", "No confirmation of the write, checking the panel's configuration..."},
+    {"DM_WRITE_UNKNOWN", "Nie udało się sprawdzić, czy centrala zapisała konfigurację", "Could not check whether the panel has stored the configuration"},
     // The login exchange.
     {"IDS_101", "Wyślij do centrali sms o treści: ", "Send an SMS with this text to the control panel: "},
     {"IDS_104", "Sparowano z centralą, próba nawiązania połączenia ", "Paired with the control panel, establishing the connection "},

@@ -36,6 +36,7 @@ public:
     void close();
     // Waits are multiplied by this (tests shrink 400 ms waits to a few ms).
     void setTimeScale(double scale) { timeScale_ = scale; }
+    double timeScale() const override { return timeScale_; }
     std::size_t bytesWritten() const { return written_; }
 
 private:

@@ -6,6 +6,7 @@
 #include "comm.h"
 
 #include "core/ByteOrder.h"
+#include "core/SafeFormat.h"
 #include "core/TextCodec.h"
 
 #include <QCoreApplication>
@@ -337,22 +338,45 @@ int Komunikacja::receive(std::vector<uint8_t>& buffer, std::size_t capacity)
 
 int Komunikacja::send(std::span<const uint8_t> bytes)
 {
-    return xm_->LinkSend(bytes);
+    const int n = xm_->LinkSend(bytes);
+    // Every block came through and only the answer to the end was lost (the
+    // panel went on to its reply): the panel has the message, and its reply,
+    // where one comes, confirms it.
+    if (n == xr::EotNotAcknowledged && xm_->endUnconfirmed())
+        return static_cast<int>(bytes.size());
+    return n;
 }
 
 int32_t Komunikacja::waitResult(int seconds)
 {
     QElapsedTimer t;
     t.start();
+    const double limitMs = seconds * 1000.0 * options_.timings.resultWaitFactor;
     std::vector<uint8_t> buf;
     for (;;) {
-        if (receive(buf, kResultWordSize) == static_cast<int>(kResultWordSize))
+        const int n = receive(buf, kResultWordSize);
+        if (n == static_cast<int>(kResultWordSize))
             return resultWord(buf);
-        if (t.elapsed() > seconds * 1000LL || stopRequested() || xm_->linkAbort)
+        // A panel that began to send its word and gave up (cancelled, or
+        // kept repeating a block) will not send it again: no use waiting.
+        if (n == xr::Aborted || n == xr::TooManyRepeats)
+            return rw::TimedOut;
+        if (static_cast<double>(t.elapsed()) > limitMs || stopRequested() || xm_->linkAbort)
             return rw::TimedOut;
         if (!sleepFor(1))
             return rw::TimedOut;
     }
+}
+
+bool Komunikacja::nextAttempt(int next, const char* reasonKey)
+{
+    if (next > options_.attempts || stopRequested() || !xm_ || xm_->linkAbort)
+        return false;
+    sayText(QString::fromStdString(formatKey("DM_RETRYING", options_.lang,
+                                             {dm::tr(reasonKey, options_.lang), next, options_.attempts})),
+            Beep::None, false);
+    xm_->Resynchronise();
+    return !stopRequested() && !xm_->linkAbort;
 }
 
 // ---------------------------------------------------------------- the loop
@@ -491,14 +515,19 @@ void Komunikacja::run()
 
 bool Komunikacja::identify()
 {
-    xm_->PurgeInput();
     const uint8_t msg[1] = {static_cast<uint8_t>(rq::Identify)};
-    if (send(msg) < 1)
-        return false;
     std::vector<uint8_t> reply;
-    const int n = receive(reply, kIdentifyReplyCapacity);
-    if (n < 0)
-        return false;
+    int n = -1;
+    for (int attempt = 1; n < 0; ++attempt) {
+        xm_->PurgeInput();
+        // A request nobody takes: the panel may not be there at all, and the
+        // task's loop asks again in its own time.
+        if (send(msg) < 1)
+            return false;
+        n = receive(reply, kIdentifyReplyCapacity);
+        if (n < 0 && !nextAttempt(attempt + 1, "DM_RETRY_REPLY"))
+            return false;
+    }
     reply.resize(static_cast<std::size_t>(n));
 
     const IdentifyInfo info = parseIdentify(reply);
@@ -570,6 +599,13 @@ void Komunikacja::handle(const Request& r)
     if (r.code != rq::Status)
         beginOperation(receiving ? ProgressMode::Receiving : sending ? ProgressMode::Sending : ProgressMode::Busy);
 
+    if (r.code == rq::Status || r.code == rq::ReadConfig || r.code == rq::ReadEvents) {
+        repeatable(r);
+        if (r.code != rq::Status)
+            endOperation();
+        return;
+    }
+
     const auto msg = messageBytes(r);
     progress_.transfer(0, 3, xm_->progress);
     if (send(msg) < 1) {
@@ -594,15 +630,6 @@ void Komunikacja::handle(const Request& r)
 
     std::vector<uint8_t> buf;
     switch (r.code) {
-    case rq::Status:
-        readStatus();
-        break;
-    case rq::ReadConfig:
-        readConfiguration(r);
-        break;
-    case rq::ReadEvents:
-        readEvents(r);
-        break;
     case rq::ClearEvents: simple(3, rw::Ok, "IDS_600", "IDS_601"); break;
     case rq::IdentifyModules: {
         say("IDS_595", Beep::None, false);
@@ -798,23 +825,56 @@ void Komunikacja::handle(const Request& r)
         endOperation();
 }
 
-void Komunikacja::readStatus()
+void Komunikacja::repeatable(const Request& r)
+{
+    const auto msg = messageBytes(r);
+    for (int attempt = 1;; ++attempt) {
+        const bool lastTry = attempt >= options_.attempts;
+        if (r.code != rq::Status)
+            progress_.transfer(0, 3, xm_->progress);
+        const int sent = send(msg);
+        if (sent < 1) {
+            // Nobody asked for the request at all: the panel may be gone, and
+            // the link's failure count decides. A request that broke off on
+            // the way is worth another try.
+            if (sent != xr::NoStart && nextAttempt(attempt + 1, "DM_RETRY_REQUEST"))
+                continue;
+            ++failures_;
+            if (r.code == rq::ReadConfig)
+                say("IDS_582", Beep::Error);
+            else if (r.code == rq::ReadEvents)
+                say("IDS_561", Beep::Error);
+            emitDone(r.code, -1);
+            return;
+        }
+        failures_ = 0;
+        const Attempt a = r.code == rq::Status       ? readStatus(lastTry)
+                        : r.code == rq::ReadConfig   ? readConfiguration(lastTry)
+                                                     : readEvents(r, lastTry);
+        if (a == Attempt::Done || !nextAttempt(attempt + 1, "DM_RETRY_REPLY"))
+            return;
+    }
+}
+
+Komunikacja::Attempt Komunikacja::readStatus(bool lastTry)
 {
     const bool gprs = options_.remoteMode && !xm_->directLink;
     if (gprs)
         say("IDS_583", Beep::None, false);
     std::vector<uint8_t> buf;
     const int n = receive(buf, kStatusCapacity);
+    if (n < 0 && !lastTry)
+        return Attempt::Failed;
     if (n < 0 || !statusLengthAccepted(static_cast<std::size_t>(n))) {
         xm_->PurgeInput();
         emitDone(rq::Status, -1);
-        return;
+        return Attempt::Done;
     }
     const auto record = std::span<const uint8_t>(buf).first(static_cast<std::size_t>(n));
     const auto status = decodeStatus(record, facts_.softVersion);
     if (!status) {
         emitDone(rq::Status, -1);
-        return;
+        return Attempt::Done;
     }
     // The panel asks for a full write after a configuration error.
     fullRewriteFlagged_ = (record[71] & 0x10) != 0;
@@ -839,9 +899,10 @@ void Komunikacja::readStatus()
     }
     ++statusPolls_;
     emitDone(rq::Status, rw::Ok);
+    return Attempt::Done;
 }
 
-void Komunikacja::readConfiguration(const Request&)
+Komunikacja::Attempt Komunikacja::readConfiguration(bool lastTry)
 {
     say("IDS_579", Beep::None);
     if (!(options_.remoteMode && !xm_->directLink)) {
@@ -849,15 +910,17 @@ void Komunikacja::readConfiguration(const Request&)
         if (waitResult(10) == rw::Refused) {
             say("IDS_580", Beep::Error);
             emitDone(rq::ReadConfig, rw::Refused);
-            return;
+            return Attempt::Done;
         }
     }
     progress_.transfer(8, 92, xm_->progress);
     const std::optional<ConfigDatabase> image = receiveConfiguration(*xm_);
     if (!image) {
+        if (!lastTry)
+            return Attempt::Failed;
         say("IDS_582", Beep::Error);
         emitDone(rq::ReadConfig, -1);
-        return;
+        return Attempt::Done;
     }
     {
         std::lock_guard lock(mutex_);
@@ -866,6 +929,68 @@ void Komunikacja::readConfiguration(const Request&)
     say("IDS_133", Beep::Info);
     emit configurationRead(*image);
     emitDone(rq::ReadConfig, rw::Ok);
+    return Attempt::Done;
+}
+
+Komunikacja::WriteOutcome Komunikacja::writeOnce(const WritePlan& plan, const ConfigDatabase& image, int32_t& result)
+{
+    result = rw::TimedOut;
+    progress_.transfer(0, 2, xm_->progress);
+    const int header = send(plan.header());
+    if (header < 1) {
+        if (header == xr::NoStart)
+            ++failures_;
+        return WriteOutcome::NotTaken;
+    }
+    failures_ = 0;
+
+    say("IDS_572", Beep::None, false);
+    progress_.transfer(2, 78, xm_->progress);
+    if (send(plan.data) < 1)
+        return WriteOutcome::NoAnswer;
+    // The image may carry a new TCP/IP key.
+    std::array<uint8_t, 38> comm{};
+    if (image.GetSection("COMM", comm)) {
+        VmpcKey key;
+        std::memcpy(key.data(), comm.data() + kCommKeyOffset, key.size());
+        xm_->setLinkKey(key);
+    }
+    say("DM_WRITE_CONFIRMING", Beep::None, false);
+    progress_.waiting(80, 15, options_.timings.writeSettleMs + 1000);
+    sleepFor(options_.timings.writeSettleMs);
+    result = waitResult(5);
+    return result == rw::TimedOut ? WriteOutcome::NoAnswer : WriteOutcome::Answered;
+}
+
+Komunikacja::ReadBack Komunikacja::readBack(const ConfigDatabase& written, const VmpcKey& keyBefore)
+{
+    // The written image's own password opens the read exactly when the panel
+    // holds that image (or another with the same password).
+    const auto msg = messageBytes(makeReadBack(written));
+    const bool keyChanged = xm_->networkTransfer() && xm_->linkKey() != keyBefore;
+    ReadBack out;
+    for (int attempt = 1; attempt <= options_.attempts + (keyChanged ? 1 : 0); ++attempt) {
+        if (stopRequested() || xm_->linkAbort)
+            break;
+        if (attempt > 1)
+            xm_->Resynchronise();
+        // A panel that has not stored the image still scrambles under the
+        // key it had: the last try uses that one.
+        if (keyChanged && attempt == options_.attempts + 1)
+            xm_->setLinkKey(keyBefore);
+        if (send(msg) < 1)
+            continue;
+        if (!(options_.remoteMode && !xm_->directLink) && waitResult(10) == rw::Refused) {
+            out.kind = ReadBack::Kind::Refused;
+            return out;
+        }
+        if (const auto held = receiveConfiguration(*xm_)) {
+            out.kind = ReadBack::Kind::Holds;
+            out.image = *held;
+            return out;
+        }
+    }
+    return out;
 }
 
 void Komunikacja::writeConfiguration(const Request& r)
@@ -876,51 +1001,67 @@ void Komunikacja::writeConfiguration(const Request& r)
     }
     ConfigDatabase image;
     std::memcpy(image.bytes().data(), r.data.data(), kConfigDatabaseSize);
-    const std::optional<ConfigDatabase> base = baseline();
+    std::optional<ConfigDatabase> base = baseline();
 
-    WritePlan plan;
-    switch (r.value) {
-    case WriteFull: plan = planConfigWrite(image, nullptr, WriteEncoding::Full); break;
-    case WriteChanges: plan = planConfigWrite(image, base ? &*base : nullptr, WriteEncoding::ChangeList); break;
-    case WriteCompressed: plan = planConfigWrite(image, nullptr, WriteEncoding::Compressed); break;
-    default:
-        plan = planConfigWrite(image, base ? &*base : nullptr, fullRewriteFlagged_, writeFailed_);
-        if (plan.unchanged) {
-            if (!options_.confirmFullWrite || !options_.confirmFullWrite()) {
-                emitDone(r.code, 0);
-                return;
-            }
-            plan.unchanged = false;
+    const auto planFrom = [&](const ConfigDatabase* from) {
+        switch (r.value) {
+        case WriteFull: return planConfigWrite(image, nullptr, WriteEncoding::Full);
+        case WriteChanges: return planConfigWrite(image, from, WriteEncoding::ChangeList);
+        case WriteCompressed: return planConfigWrite(image, nullptr, WriteEncoding::Compressed);
+        default: return planConfigWrite(image, from, fullRewriteFlagged_, writeFailed_);
         }
-        break;
+    };
+    WritePlan plan = planFrom(base ? &*base : nullptr);
+    if (plan.unchanged) {
+        if (!options_.confirmFullWrite || !options_.confirmFullWrite()) {
+            emitDone(r.code, 0);
+            return;
+        }
+        plan = planConfigWrite(image, nullptr, WriteEncoding::Full);
     }
 
     beginOperation(ProgressMode::Sending);
-    progress_.transfer(0, 2, xm_->progress);
-    if (send(plan.header()) < 1) {
-        ++failures_;
-        endOperation();
-        emitDone(r.code, -1);
-        return;
-    }
-    failures_ = 0;
-
-    say("IDS_572", Beep::None, false);
+    const VmpcKey keyBefore = xm_->linkKey();
+    const auto samePanelData = [](const ConfigDatabase& a, const ConfigDatabase& b) {
+        return std::equal(a.bytes().begin() + db::DataArea, a.bytes().begin() + db::DataArea + db::DataAreaSize,
+                          b.bytes().begin() + db::DataArea);
+    };
     int32_t res = rw::TimedOut;
-    progress_.transfer(2, 78, xm_->progress);
-    if (send(plan.data) >= 1) {
-        // The image may carry a new TCP/IP key.
-        std::array<uint8_t, 38> comm{};
-        if (image.GetSection("COMM", comm)) {
-            VmpcKey key;
-            std::memcpy(key.data(), comm.data() + kCommKeyOffset, key.size());
-            xm_->setLinkKey(key);
+    bool confirmedByReadBack = false;
+    for (int attempt = 1;; ++attempt) {
+        const WriteOutcome w = writeOnce(plan, image, res);
+        if (w == WriteOutcome::Answered)
+            break;
+        const char* reason = "DM_RETRY_REQUEST"; // not taken: nothing of it can have been stored
+        if (w == WriteOutcome::NoAnswer) {
+            // Sent, but not a word on it: whether the panel stored it, only
+            // its own configuration tells. Never written again blindly.
+            say("DM_WRITE_CHECK", Beep::None, false);
+            progress_.waiting(95, 4, 3000);
+            xm_->Resynchronise();
+            const ReadBack held = readBack(image, keyBefore);
+            if (held.kind == ReadBack::Kind::Unknown) {
+                say("DM_WRITE_UNKNOWN", Beep::Error);
+                break;
+            }
+            if (held.kind == ReadBack::Kind::Holds && samePanelData(held.image, image)) {
+                res = rw::Ok;
+                confirmedByReadBack = true;
+                break;
+            }
+            // Not stored: the next try starts from what the panel holds.
+            base.reset();
+            if (held.kind == ReadBack::Kind::Holds)
+                base = held.image;
+            plan = planFrom(base ? &*base : nullptr);
+            if (plan.unchanged)
+                plan = planConfigWrite(image, nullptr, WriteEncoding::Full);
+            reason = "DM_WRITE_NOT_STORED";
         }
-        say("DM_WRITE_CONFIRMING", Beep::None, false);
-        progress_.waiting(80, 15, options_.timings.writeSettleMs + 1000);
-        sleepFor(options_.timings.writeSettleMs);
-        res = waitResult(5);
+        if (!nextAttempt(attempt + 1, reason))
+            break;
     }
+
     if (res == rw::Ok) {
         say("IDS_573", Beep::Info);
         writeFailed_ = false;
@@ -930,7 +1071,10 @@ void Komunikacja::writeConfiguration(const Request& r)
         }
         std::array<uint8_t, 238> dev{};
         image.GetSection("DEV", dev);
-        if (modulePresent(dev, 0) || modulePresent(dev, 1) || modulePresent(dev, 2) || modulePresent(dev, 3)) {
+        // The modules' confirmation follows the panel's own word; after a
+        // read-back there is none to wait for.
+        if (!confirmedByReadBack
+            && (modulePresent(dev, 0) || modulePresent(dev, 1) || modulePresent(dev, 2) || modulePresent(dev, 3))) {
             say("DM_WRITE_MODULES", Beep::None, false);
             progress_.waiting(95, 4, 10000);
             if (waitResult(15) == rw::OkChar) {
@@ -951,7 +1095,7 @@ void Komunikacja::writeConfiguration(const Request& r)
     emitDone(r.code, res);
 }
 
-void Komunikacja::readEvents(const Request& r)
+Komunikacja::Attempt Komunikacja::readEvents(const Request& r, bool lastTry)
 {
     // The count, then count / 50 + 1 blocks: each block its share of the bar.
     progress_.transfer(3, 2, xm_->progress);
@@ -971,17 +1115,22 @@ void Komunikacja::readEvents(const Request& r)
     });
     switch (out.kind) {
     case EventReadOutcome::Kind::NoCount: // a count that never came is a failed read, not an empty one
+    case EventReadOutcome::Kind::Broken:
+        if (!lastTry)
+            return Attempt::Failed;
+        [[fallthrough]];
     case EventReadOutcome::Kind::BadCount:
     case EventReadOutcome::Kind::ShortBlock:
         say("IDS_561", Beep::Error);
         emitDone(r.code, -1);
-        return;
+        return Attempt::Done;
     case EventReadOutcome::Kind::Ok:
         break;
     }
     say("IDS_563", Beep::Info);
     emit eventsRead(QByteArray(reinterpret_cast<const char*>(out.store.data()), static_cast<int>(out.store.size())), out.kept);
     emitDone(r.code, out.kept);
+    return Attempt::Done;
 }
 
 } // namespace dm

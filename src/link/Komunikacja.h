@@ -60,6 +60,10 @@ struct LinkTimings {
     int moduleFailureMs = 1000;   // after modules did not take a write
     int serviceModeMs = 1500;     // after request 50
     int incompatibleMs = 5000;    // showing an incompatible panel before ending
+    // The panel's result-word deadlines times this (1: as the protocol has
+    // them). Not touched by scaled(): only a panel whose own time is scaled
+    // too answers within shorter deadlines.
+    double resultWaitFactor = 1.0;
 
     // Every pause times `factor` (at least 1 ms where it was not 0).
     LinkTimings scaled(double factor) const;
@@ -91,6 +95,10 @@ struct TaskOptions {
     int fatalPauseMs = 5000;          // after a fatal answer
     int remoteIdentifyAttempts = 10;  // failed identifies before a remote session gives up
     bool searchDevices = false;       // post request 7 once, on the fifth status poll
+    // Attempts at an operation that can be repeated safely (identify, status,
+    // configuration and event reads; a configuration write only when the
+    // panel cannot have stored it).
+    int attempts = 3;
     Lang lang = Lang::English;
     LinkTimings timings;
     // Over USB: whether the panel's port is back (discovery fills this in;
@@ -176,9 +184,29 @@ private:
     int send(std::span<const uint8_t> bytes);
     void emitDone(int code, int result);
 
+    // One try at an operation: done (whatever the answer says), or failed
+    // on the way and worth another try.
+    enum class Attempt { Done, Failed };
+    // Status, configuration and event reads: tried again after a failed
+    // transfer, up to the attempts, saying so.
+    void repeatable(const Request& r);
+    Attempt readStatus(bool lastTry);
+    Attempt readConfiguration(bool lastTry);
+    Attempt readEvents(const Request& r, bool lastTry);
+    // Says that the operation goes on with attempt `next` (of the attempts)
+    // because of `reasonKey`, and brings the link back in step first. False
+    // when there is no attempt left or the task is stopping.
+    bool nextAttempt(int next, const char* reasonKey);
+
     void writeConfiguration(const Request& r);
-    void readConfiguration(const Request& r);
-    void readEvents(const Request& r);
+    enum class WriteOutcome { NotTaken, Answered, NoAnswer };
+    WriteOutcome writeOnce(const WritePlan& plan, const ConfigDatabase& image, int32_t& result);
+    // After a write with no result word: what the panel holds now.
+    struct ReadBack {
+        enum class Kind { Unknown, Holds, Refused } kind = Kind::Unknown;
+        ConfigDatabase image; // Holds: the panel's image
+    };
+    ReadBack readBack(const ConfigDatabase& written, const VmpcKey& keyBefore);
 
     TaskOptions options_;
     RequestQueue queue_;

@@ -3,6 +3,7 @@
 #include "core/Xmodem.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 namespace dm {
@@ -14,16 +15,21 @@ constexpr int kSliceMs = 40;
 // Below this much debt a write goes out at once; the debt carries over to
 // the next write, so small writes stay cheap and the average rate holds.
 constexpr auto kPaceSlack = std::chrono::milliseconds(1);
+constexpr int kUsbFrameMs = 1;
 } // namespace
 
 PanelLine::PanelLine(ByteChannel& inner, const std::atomic<bool>& stop, int baudRate,
-                     const std::optional<FaultPlan>& faults)
+                     const std::optional<FaultPlan>& faults, bool literalPurge)
     : inner_(inner)
     , stop_(stop)
     , baud_(std::max(0, baudRate))
+    , literalPurge_(literalPurge)
 {
-    if (faults)
+    if (faults) {
         faulty_ = std::make_unique<FaultyChannel>(inner_, *faults);
+        // A held-back byte waits as long as the line's other waits do.
+        faulty_->setSleep([this](int ms) { pause(ms); });
+    }
 }
 
 ByteChannel& PanelLine::out()
@@ -40,11 +46,14 @@ int PanelLine::readByte(int timeoutMs)
         pushed_ = -1;
         return b;
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeoutMs));
+    // In real time; the inner channel takes its waits in scaled milliseconds.
+    const double scale = std::max(1e-6, inner_.timeScale());
+    const auto deadline = std::chrono::steady_clock::now()
+                        + std::chrono::microseconds(static_cast<long long>(std::max(0, timeoutMs) * 1000.0 * scale));
     for (;;) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        const int slice = static_cast<int>(std::clamp<long long>(left.count(), 0, kSliceMs));
-        const int r = inner_.readByte(slice);
+        const auto left = std::chrono::duration_cast<std::chrono::microseconds>(deadline - std::chrono::steady_clock::now());
+        const double sliceMs = std::clamp<double>(static_cast<double>(left.count()) / 1000.0, 0, kSliceMs);
+        const int r = inner_.readByte(static_cast<int>(std::ceil(sliceMs / scale)));
         if (r == Broken) {
             broken_ = true;
             return Broken;
@@ -93,8 +102,13 @@ bool PanelLine::writeBytes(std::span<const uint8_t> bytes)
 void PanelLine::purgeInput()
 {
     pushed_ = -1;
+    // A panel on USB gets the host's bytes a frame (1 ms) at a time: what the
+    // tool sent right behind the answer just read arrived with it, and goes
+    // with the purge.
+    if (literalPurge_)
+        pause(kUsbFrameMs);
     bool request = false;
-    if (lastWriteWasEot_) {
+    if (lastWriteWasEot_ && !literalPurge_) {
         for (int b; (b = inner_.readByte(0)) >= 0;)
             request = request || b == xm::CRC_REQUEST;
     }
@@ -117,7 +131,8 @@ void PanelLine::pushBack(uint8_t b, bool swallowRequest)
 
 bool PanelLine::pause(int ms)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    const auto deadline = std::chrono::steady_clock::now()
+                        + std::chrono::microseconds(static_cast<long long>(ms * 1000.0 * inner_.timeScale()));
     while (!stop_) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= deadline)

@@ -252,7 +252,10 @@ int servePty(VirtualPanel& panel, PtyPort& pty, bool once)
         if (end == SessionEnd::PeerGone) {
             if (once)
                 return 0;
-            pauseUnlessStopped(panel, kRecoverPause);
+            // The tool let go of the port: the next one may come at once, to
+            // a panel that has dropped whatever it was in the middle of.
+            if (!channel.clientClosed())
+                pauseUnlessStopped(panel, kRecoverPause);
             channel.purgeInput();
         }
     }

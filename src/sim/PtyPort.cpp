@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -56,15 +57,49 @@ PtyChannel::PtyChannel(PtyPort& port, bool releaseOnInput)
     : port_(port)
     , releaseOnInput_(releaseOnInput)
 {
+    // Only while we hold the slave: otherwise its closing shows as EIO.
+    if (!releaseOnInput_ && !port_.slavePath().empty()) {
+        watch_ = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (watch_ >= 0 && ::inotify_add_watch(watch_, port_.slavePath().c_str(), IN_CLOSE_WRITE | IN_CLOSE_NOWRITE) < 0) {
+            ::close(watch_);
+            watch_ = -1;
+        }
+    }
+}
+
+PtyChannel::~PtyChannel()
+{
+    if (watch_ >= 0)
+        ::close(watch_);
+}
+
+bool PtyChannel::closedSinceLastLook()
+{
+    if (watch_ < 0)
+        return false;
+    bool closed = false;
+    alignas(inotify_event) char events[4096];
+    for (ssize_t n; (n = ::read(watch_, events, sizeof events)) > 0;) {
+        for (ssize_t at = 0; at < n;) {
+            const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+            closed = closed || (e->mask & (IN_CLOSE_WRITE | IN_CLOSE_NOWRITE)) != 0;
+            at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+        }
+    }
+    return closed;
 }
 
 int PtyChannel::readByte(int timeoutMs)
 {
     if (pos_ < len_)
         return buf_[pos_++];
-    pollfd p{port_.master(), POLLIN, 0};
-    const int r = ::poll(&p, 1, timeoutMs);
-    if (r == 0)
+    pollfd p[2] = {{port_.master(), POLLIN, 0}, {watch_, POLLIN, 0}};
+    const int r = ::poll(p, watch_ >= 0 ? 2 : 1, timeoutMs);
+    if (r > 0 && watch_ >= 0 && (p[1].revents & POLLIN) && closedSinceLastLook()) {
+        clientClosed_ = true;
+        return Broken;
+    }
+    if (r == 0 || (r > 0 && !(p[0].revents & (POLLIN | POLLHUP | POLLERR))))
         return -1;
     if (r < 0)
         return errno == EINTR ? -1 : Broken;
@@ -117,6 +152,7 @@ bool PtyChannel::writeBytes(std::span<const uint8_t> bytes)
 void PtyChannel::purgeInput()
 {
     pos_ = len_ = 0;
+    clientClosed_ = false;
     ::tcflush(port_.master(), TCIFLUSH);
 }
 

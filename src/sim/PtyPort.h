@@ -39,12 +39,21 @@ private:
 };
 
 // The master side as a byte channel, with reads buffered like a serial
-// driver's input queue.
+// driver's input queue. While we hold the slave ourselves, a client that
+// closes the port breaks the channel all the same (as a panel sees the host
+// let go of its USB port): a read then reports Broken once, and
+// clientClosed() tells why.
 class PtyChannel : public ByteChannel {
 public:
     // `releaseOnInput`: give up our slave descriptor once the peer has spoken,
     // so that its leaving breaks the channel.
     PtyChannel(PtyPort& port, bool releaseOnInput);
+    ~PtyChannel() override;
+    PtyChannel(const PtyChannel&) = delete;
+    PtyChannel& operator=(const PtyChannel&) = delete;
+
+    // A Broken read came from a client closing the port; cleared by a purge.
+    bool clientClosed() const { return clientClosed_; }
 
     int readByte(int timeoutMs) override;
     bool writeBytes(std::span<const uint8_t> bytes) override;
@@ -57,8 +66,13 @@ private:
     // would stall our writes.
     void dropUnread();
 
+    // True when a client has closed the slave since we last looked.
+    bool closedSinceLastLook();
+
     PtyPort& port_;
     bool releaseOnInput_;
+    int watch_ = -1; // inotify descriptor watching the slave's closes
+    bool clientClosed_ = false;
     uint8_t buf_[4096];
     std::size_t pos_ = 0, len_ = 0;
 };

@@ -11,6 +11,7 @@
 #include <cctype>
 #include <chrono>
 #include <cstring>
+#include <cmath>
 #include <random>
 
 namespace dm {
@@ -54,6 +55,15 @@ int receiveFastBody(ByteChannel& line, const VmpcKey& key, const VmpcIv& iv, std
         return xr::FastLost;
     VmpcCrypt(payload, key, iv);
     return static_cast<int>(length);
+}
+
+// One more time of a planned misbehaviour, while any is left.
+bool takeOne(std::atomic<int>& left)
+{
+    int n = left.load();
+    while (n > 0 && !left.compare_exchange_weak(n, n - 1)) {
+    }
+    return n > 0;
 }
 
 VirtualPanelOptions withDefaults(VirtualPanelOptions o)
@@ -138,6 +148,20 @@ struct VirtualPanel::Session {
         bytes.push_back(0);
         return send(bytes);
     }
+    // A reply given up: the tool's request for it is answered with a
+    // cancel, as a sender that could not go on.
+    void cancelReply()
+    {
+        for (int i = 0; i < 16; ++i) {
+            const int c = line.readByte(400);
+            if (c == xm::CRC_REQUEST || c == xm::NAK || c == ByteChannel::Broken)
+                break;
+        }
+        static constexpr uint8_t cans[3] = {xm::CAN, xm::CAN, xm::CAN};
+        line.writeBytes(cans);
+        line.pause(200);
+        line.purgeInput();
+    }
     // At most `capacity` bytes; empty on failure. The tool sends it right
     // after its last transfer, whose end purges its input: our first 'C'
     // must come after that.
@@ -155,6 +179,9 @@ struct VirtualPanel::Session {
 VirtualPanel::VirtualPanel(VirtualPanelOptions options)
     : options_(withDefaults(std::move(options)))
     , model_(options_.identity, options_.seed, options_.events, options_.liveEvents)
+    , cancelsLeft_(options_.faults.cancelledReplies)
+    , unansweredLeft_(options_.faults.unansweredWrites)
+    , lostLeft_(options_.faults.lostWrites)
 {
 }
 
@@ -178,8 +205,10 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
     std::optional<FaultPlan> plan;
     if (options_.faults.lineFaults())
         plan = options_.faults.line;
-    PanelLine line(channel, stop_, options_.baudRate, plan);
+    PanelLine line(channel, stop_, options_.baudRate, plan, options_.literalPurge);
     Xmodem xm(line);
+    // Transfers exactly as the firmware makes them.
+    xm.setRules(Xmodem::Rules::Panel);
     const bool network = kind != LinkKind::Serial;
     const bool relay = kind == LinkKind::Relay || kind == LinkKind::RelayGprs;
     if (network) {
@@ -206,17 +235,14 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
     // The tool's sender starts on the first 'C' it finds, and it purges its
     // input only then. One 'C' soon after each exchange (late enough to
     // arrive after the tool's own purge) lets its next request start at
-    // once; later ones only keep a freshly connected tool going. A 'C' that
-    // crosses the tool's block makes it send the block twice and take the
-    // spare ACK for that of its EOT, so they are rare and not in step with
-    // the tool's own polling rhythm.
-    std::minstd_rand jitter(options_.seed | 1u);
-    const int keepAlive = std::max(50, options_.idleRequestMs);
-    auto nextAsk = std::chrono::steady_clock::now() + kFirstAsk;
-    auto askAgain = [&] {
-        const int ms = keepAlive * 4 / 5 + static_cast<int>(jitter() % static_cast<unsigned>(keepAlive * 2 / 5 + 1));
-        nextAsk = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    // once; after that one every header wait, as the receiver asks.
+    const double scale = std::max(1e-6, line.timeScale());
+    const auto scaled = [scale](int ms) {
+        return std::chrono::microseconds(static_cast<long long>(ms * 1000.0 * scale));
     };
+    const int keepAlive = std::max(50, options_.idleRequestMs);
+    auto nextAsk = std::chrono::steady_clock::now() + scaled(static_cast<int>(kFirstAsk.count()));
+    auto askAgain = [&] { nextAsk = std::chrono::steady_clock::now() + scaled(keepAlive); };
     bool wasSilent = false;
     for (;;) {
         if (stop_)
@@ -244,8 +270,8 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
                 continue;
             askAgain();
         }
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(nextAsk - std::chrono::steady_clock::now());
-        const int b = line.readByte(static_cast<int>(std::clamp<long long>(wait.count(), 1, 200)));
+        const double wait = std::chrono::duration<double, std::milli>(nextAsk - std::chrono::steady_clock::now()).count() / scale;
+        const int b = line.readByte(static_cast<int>(std::clamp<double>(std::ceil(wait), 1, 200)));
         const bool fast = relay && b == xm::FAST_HEADER;
         if (fast || b == xm::SOH || b == xm::STX || b == xm::SHORT) {
             if (relay) {
@@ -266,7 +292,7 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
             } else if (auto end = handle(s, std::span(msg).first(static_cast<std::size_t>(n)))) {
                 return finish(*end);
             }
-            nextAsk = std::chrono::steady_clock::now() + kFirstAsk;
+            nextAsk = std::chrono::steady_clock::now() + scaled(static_cast<int>(kFirstAsk.count()));
         } else if (b == xm::EOT) {
             // A sender repeating an EOT whose acknowledgement it missed.
             const uint8_t ack = xm::ACK;
@@ -543,7 +569,7 @@ void VirtualPanel::writeConfiguration(Session& s, std::span<const uint8_t> msg)
     if (!header)
         return;
     const auto data = s.receive(kConfigDatabaseSize);
-    if (data.empty()) {
+    if (data.empty() || takeOne(lostLeft_)) {
         note("configuration write: the data did not arrive");
         return;
     }
@@ -594,6 +620,10 @@ void VirtualPanel::writeConfiguration(Session& s, std::span<const uint8_t> msg)
     // The tool takes the new TCP/IP key into use as soon as its data is out.
     if (s.network)
         s.xm.setLinkKey(key);
+    if (takeOne(unansweredLeft_)) {
+        note("configuration write: stored, result word lost");
+        return;
+    }
     if (!s.sendResult(rw::Ok) || !touchPanels)
         return;
     // The touch panels take their part of the configuration.
@@ -620,8 +650,14 @@ void VirtualPanel::readConfiguration(Session& s, std::span<const uint8_t> msg)
     const auto reply = buildConfigReply(image, options_.allowCompressed);
     note(reply.size() < kConfigDatabaseSize ? "configuration read (compressed, " + std::to_string(reply.size()) + " bytes)"
                                             : std::string("configuration read (raw)"));
-    if (!resultWord || s.sendResult(rw::Ok))
-        s.send(reply);
+    if (resultWord && !s.sendResult(rw::Ok))
+        return;
+    if (takeOne(cancelsLeft_)) {
+        note("configuration read given up");
+        s.cancelReply();
+        return;
+    }
+    s.send(reply);
 }
 
 void VirtualPanel::readEvents(Session& s, std::span<const uint8_t> msg)
@@ -635,6 +671,11 @@ void VirtualPanel::readEvents(Session& s, std::span<const uint8_t> msg)
     note("events read: " + std::to_string(count) + (all ? "" : " (the last 100 at most)"));
     if (!s.sendResult(count))
         return;
+    if (takeOne(cancelsLeft_)) {
+        note("event read given up");
+        s.cancelReply();
+        return;
+    }
     const int blocks = count / static_cast<int>(kEventsPerBlock) + 1;
     std::vector<uint8_t> block(kEventBlockSize);
     for (int b = 0; b < blocks; ++b) {

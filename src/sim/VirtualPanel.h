@@ -34,8 +34,16 @@ struct PanelFaults {
     bool noAck = false;           // the panel goes silent ...
     int noAckAfter = 0;           // ... after answering this many requests
     bool shortEventBlock = false; // the first event block is 3000 bytes
+    // The first N configuration or event replies are given up: asked for
+    // the data, the panel cancels instead of sending it.
+    int cancelledReplies = 0;
+    // The first N configuration writes are stored but never answered (their
+    // result word is lost) ...
+    int unansweredWrites = 0;
+    // ... or lost on the way: nothing stored, nothing answered.
+    int lostWrites = 0;
 
-    bool lineFaults() const { return line.dropPpm > 0 || line.corruptPpm > 0 || line.delayPpm > 0 || line.cutAfterBytes >= 0; }
+    bool lineFaults() const { return line.any(); }
 };
 
 struct VirtualPanelOptions {
@@ -49,7 +57,11 @@ struct VirtualPanelOptions {
     bool allowCompressed = true; // configuration reads compressed when smaller
     PanelFaults faults;
     int restartMs = 3000;      // silence of a restart (request 47)
-    int idleRequestMs = 1000;  // about this long between 'C's while no request comes
+    int idleRequestMs = 400;   // between 'C's while no request comes (the receiver's header wait)
+    // Purges drop everything, also the tool's request for our next transfer
+    // that arrived with its answer to our EOT (the firmware's way); by
+    // default that request is kept.
+    bool literalPurge = false;
     VmpcIv linkIv = builtinLinkIv();
     // Short notes of what the panel does (never payloads or passwords).
     std::function<void(const std::string&)> log;
@@ -131,6 +143,8 @@ private:
     PanelModel model_;
     std::atomic<bool> stop_{false};
     std::atomic<int> served_{0};
+    // What is left of the planned misbehaviour (all sessions).
+    std::atomic<int> cancelsLeft_{0}, unansweredLeft_{0}, lostLeft_{0};
 };
 
 } // namespace dm

@@ -59,6 +59,8 @@ constexpr const char* kHelp =
     "The line:\n"
     "  --baud N              pace what it sends at N baud, 0: unpaced (default 460800)\n"
     "  --no-compress         send the configuration uncompressed\n"
+    "  --purge-literal       drop everything on a purge, also the tool's request for our\n"
+    "                        next transfer that came with its answer to our last EOT\n"
     "\n"
     "Faults:\n"
     "  --drop-ppm N          drop sent bytes, N per million\n"
@@ -68,6 +70,9 @@ constexpr const char* kHelp =
     "  --no-ack              answer nothing at all\n"
     "  --no-ack-after N      answer N requests, then nothing\n"
     "  --short-events        send a short first event block\n"
+    "  --cancel-replies N    give up the first N configuration or event replies (cancel)\n"
+    "  --unanswered-writes N store the first N configuration writes without answering\n"
+    "  --lost-writes N       lose the first N configuration writes (nothing stored or answered)\n"
     "\n"
     "  --help                this text\n";
 
@@ -217,6 +222,8 @@ int main(int argc, char** argv)
         } else if (a == "--baud") {
             if (!value(v) || !parseNumber<int>(v, o.baudRate, 0, 100'000'000))
                 return usage("--baud needs a number, 0 for unpaced");
+        } else if (a == "--purge-literal") {
+            o.literalPurge = true;
         } else if (a == "--no-compress") {
             o.allowCompressed = false;
         } else if (a == "--drop-ppm") {
@@ -236,6 +243,12 @@ int main(int argc, char** argv)
             if (!value(v) || !parseNumber<int>(v, o.faults.noAckAfter, 0, 1'000'000'000))
                 return usage("--no-ack-after needs a request count");
             o.faults.noAck = true;
+        } else if (a == "--cancel-replies" || a == "--unanswered-writes" || a == "--lost-writes") {
+            int& n = a == "--cancel-replies" ? o.faults.cancelledReplies
+                   : a == "--unanswered-writes" ? o.faults.unansweredWrites
+                                                : o.faults.lostWrites;
+            if (!value(v) || !parseNumber<int>(v, n, 0, 1'000'000))
+                return usage(std::string(a) + " needs a number 0..1000000");
         } else if (a == "--short-events") {
             o.faults.shortEventBlock = true;
         } else if (a == "--seed") {

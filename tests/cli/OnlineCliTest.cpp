@@ -73,6 +73,16 @@ TEST_F(OnlineCliTest, OverAPseudoTerminal)
     EXPECT_EQ(run(at + "outputs on 25").exit, 2);
 }
 
+TEST_F(OnlineCliTest, AGivenUpReplyIsTriedAgainAndSaidSo)
+{
+    Panel panel("--pty --baud 0 --cancel-replies 1");
+    const std::string at = "--port " + panel.firstLine() + " ";
+    test::CliRun r = run(at + "read-config -o '" + p("panel.rpn") + "'");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    EXPECT_NE(r.err.find("retrying, 2 of 3"), std::string::npos) << r.err;
+    EXPECT_EQ(run("check '" + p("panel.rpn") + "'").exit, 0);
+}
+
 TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
 {
     // The tool logs in first: the board ID goes to both sides.

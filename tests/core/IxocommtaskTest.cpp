@@ -1,10 +1,14 @@
 #include "core/ByteOrder.h"
+#include "core/Crc16.h"
 #include "core/Ixocommtask.h"
+#include "core/MemoryChannel.h"
+#include "core/Xmodem.h"
 #include "Fixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 
 using namespace dm;
 
@@ -192,6 +196,57 @@ TEST(EventPlan, BlockCounts)
         EXPECT_EQ(p.blocks, c.blocks) << c.count;
         EXPECT_EQ(p.storedBlocks, c.stored) << c.count;
         EXPECT_LE(static_cast<std::size_t>(p.storedBlocks) * kEventBlockSize, kEventStoreSize);
+    }
+}
+
+TEST(EventRead, TheLastTransferMayBreakOffAfterItsRecords)
+{
+    // The last transfer holds what is left of the count, then zeros. A panel
+    // that gives it up after its first 1024-byte block (its sending to us)
+    // has still delivered 16 records of it.
+    struct Case {
+        int32_t count;
+        EventReadOutcome::Kind kind;
+    };
+    for (const Case c : {Case{50, EventReadOutcome::Kind::Ok}, Case{66, EventReadOutcome::Kind::Ok},
+                         Case{67, EventReadOutcome::Kind::Broken}}) {
+        SCOPED_TRACE(c.count);
+        auto [ours, theirs] = makeMemoryChannelPair();
+        std::vector<uint8_t> records(static_cast<std::size_t>(c.count) * kEventRecordSize);
+        for (std::size_t i = 0; i < records.size(); ++i)
+            records[i] = static_cast<uint8_t>(1 + i % 250);
+        std::thread panel([&, p = theirs.get()] {
+            Xmodem xm(*p);
+            xm.setRules(Xmodem::Rules::Panel);
+            xm.LinkSend(resultWordBytes(c.count));
+            std::vector<uint8_t> first(kEventBlockSize, 0);
+            std::copy(records.begin(), records.begin() + 50 * kEventRecordSize, first.begin());
+            xm.LinkSend(first);
+            // The last transfer: its first block, then a cancel.
+            std::vector<uint8_t> block{xm::STX, 1, 254};
+            block.resize(3 + 1024, 0);
+            const auto rest = records.begin() + 50 * kEventRecordSize;
+            std::copy(rest, rest + std::min<std::ptrdiff_t>(1024, records.end() - rest), block.begin() + 3);
+            const uint16_t crc = crc16Xmodem(std::span(block).subspan(3));
+            block.push_back(static_cast<uint8_t>(crc >> 8));
+            block.push_back(static_cast<uint8_t>(crc));
+            while (p->readByte(2000) != 'C') {
+            }
+            p->writeBytes(block);
+            p->readByte(2000); // our ACK
+            const uint8_t cans[3] = {xm::CAN, xm::CAN, xm::CAN};
+            p->writeBytes(cans);
+        });
+        Xmodem xm(*ours);
+        const EventReadOutcome out = receiveEvents(xm);
+        panel.join();
+        EXPECT_EQ(out.kind, c.kind);
+        if (out.kind == EventReadOutcome::Kind::Ok) {
+            EXPECT_EQ(out.kept, c.count);
+            EXPECT_TRUE(std::equal(records.begin(), records.end(), out.store.begin()));
+            EXPECT_TRUE(std::all_of(out.store.begin() + static_cast<std::ptrdiff_t>(records.size()), out.store.end(),
+                                    [](uint8_t b) { return b == 0; }));
+        }
     }
 }
 

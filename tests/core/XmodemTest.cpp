@@ -168,10 +168,17 @@ TEST(XmodemSend, ChecksumModeWhenReceiverStartsWithNak)
     EXPECT_EQ(got[0].check[0], (1 + 2 + 3 + xm::PAD) & 0xFF);
 }
 
-TEST(XmodemSend, CancelAndSilence)
+// What both rule sets share: the panel's (to the letter) and ours.
+class XmodemRules : public ::testing::TestWithParam<Xmodem::Rules> {
+};
+INSTANTIATE_TEST_SUITE_P(, XmodemRules, ::testing::Values(Xmodem::Rules::Panel, Xmodem::Rules::Tool),
+                         [](const auto& p) { return p.param == Xmodem::Rules::Panel ? "Panel" : "Tool"; });
+
+TEST_P(XmodemRules, SenderCancelAndSilence)
 {
     { // Two CANs while waiting for the start: -1 after an ACK.
         Cable k;
+        k.xm.setRules(GetParam());
         int answer = -1;
         k.runPeer([&](MemoryChannel& p) {
             put(p, {xm::CAN, xm::CAN});
@@ -183,6 +190,7 @@ TEST(XmodemSend, CancelAndSilence)
     }
     { // A single CAN followed by another byte is ignored.
         Cable k;
+        k.xm.setRules(GetParam());
         std::vector<Block> got;
         k.runPeer([&](MemoryChannel& p) {
             put(p, {xm::CAN, 'x'});
@@ -194,6 +202,7 @@ TEST(XmodemSend, CancelAndSilence)
     }
     { // Two CANs in answer to a block.
         Cable k;
+        k.xm.setRules(GetParam());
         k.runPeer([&](MemoryChannel& p) {
             put(p, {'C'});
             for (int i = 0; i < 3 + 64 + 2; ++i)
@@ -204,6 +213,7 @@ TEST(XmodemSend, CancelAndSilence)
     }
     { // Nobody asks: -2 after 16 waits, then three CANs.
         Cable k(kFast);
+        k.xm.setRules(GetParam());
         EXPECT_EQ(k.xm.XmodemSend(std::vector<uint8_t>(10, 1)), xr::NoStart);
         std::vector<int> tail;
         for (int c; (c = k.peer->readByte(10)) >= 0;)
@@ -212,6 +222,7 @@ TEST(XmodemSend, CancelAndSilence)
     }
     { // Blocks never acknowledged: four sendings, then -4.
         Cable k(kFast);
+        k.xm.setRules(GetParam());
         int blocksSeen = 0;
         k.runPeer([&](MemoryChannel& p) {
             put(p, {'C'});
@@ -227,10 +238,11 @@ TEST(XmodemSend, CancelAndSilence)
     }
 }
 
-TEST(XmodemReceive, BlockRules)
+TEST_P(XmodemRules, ReceiverBlockRules)
 {
     { // Wrong complement: NAK, then the good block is stored.
         Cable k;
+        k.xm.setRules(GetParam());
         std::vector<int> answers;
         k.runPeer([&](MemoryChannel& p) {
             EXPECT_EQ(rd(p), 'C');
@@ -247,15 +259,17 @@ TEST(XmodemReceive, BlockRules)
         EXPECT_EQ(answers, (std::vector<int>{xm::NAK, xm::ACK, xm::ACK}));
         EXPECT_EQ(buf[0], 7);
     }
-    { // A repeat of the previous block is acknowledged, not stored; the
-      // fourth repeat in a row ends the transfer.
+    { // A repeat of the previous block (its sender did not hear our ACK) is
+      // acknowledged, not stored; the fourth repeat in a row ends the transfer.
         Cable k;
+        k.xm.setRules(GetParam());
         std::vector<int> answers;
         k.runPeer([&](MemoryChannel& p) {
             rd(p);
             p.writeBytes(makeBlock(xm::SHORT, 1, {1}));
             answers.push_back(rd(p));
             for (int i = 0; i < 4; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200)); // the sender's wait for an answer
                 p.writeBytes(makeBlock(xm::SHORT, 1, {9}));
                 answers.push_back(rd(p));
             }
@@ -269,6 +283,7 @@ TEST(XmodemReceive, BlockRules)
     }
     { // A capacity smaller than the block: the rest is acknowledged and dropped.
         Cable k;
+        k.xm.setRules(GetParam());
         k.runPeer([&](MemoryChannel& p) {
             rd(p);
             p.writeBytes(makeBlock(xm::SHORT, 1, {1, 2, 3, 4, 5, 6}));
@@ -282,6 +297,7 @@ TEST(XmodemReceive, BlockRules)
     }
     { // Two CANs while waiting for a header.
         Cable k;
+        k.xm.setRules(GetParam());
         int answer = -1;
         k.runPeer([&](MemoryChannel& p) {
             rd(p);
@@ -294,15 +310,141 @@ TEST(XmodemReceive, BlockRules)
         k.join();
         EXPECT_EQ(answer, xm::ACK);
     }
-    { // Silence: 16 requests, then -2 and a cancel.
+    { // Silence: 16 requests, then -2. The panel cancels; we do not, as no
+      // transfer has begun that could be cancelled.
         Cable k(kFast);
+        k.xm.setRules(GetParam());
         std::vector<uint8_t> buf(64);
         EXPECT_EQ(k.xm.XmodemReceive(buf), xr::NoStart);
         int requests = 0, cans = 0;
         for (int c; (c = k.peer->readByte(10)) >= 0;)
             (c == 'C' ? requests : cans) += 1;
         EXPECT_EQ(requests, 16);
-        EXPECT_EQ(cans, 3);
+        EXPECT_EQ(cans, GetParam() == Xmodem::Rules::Panel ? 3 : 0);
+    }
+}
+
+// Ours only: leftovers of earlier exchanges are not taken for this one, and
+// no sending gets more than one answer.
+TEST(XmodemToolRules, ReceiverIgnoresWhatBelongsToEarlierTransfers)
+{
+    { // Ends of an earlier transfer already waiting: dropped unread. One
+      // sent again after our request: answered, and not taken as the end.
+        Cable k;
+        put(*k.peer, {xm::EOT, xm::EOT, xm::EOT});
+        std::vector<int> answers;
+        k.runPeer([&](MemoryChannel& p) {
+            EXPECT_EQ(rd(p), 'C');
+            put(p, {xm::EOT});
+            answers.push_back(rd(p));
+            while (rd(p, 100) == 'C') {
+            }
+            p.writeBytes(makeBlock(xm::SHORT, 1, {5}));
+            answers.push_back(rd(p));
+            put(p, {xm::EOT});
+            answers.push_back(rd(p));
+        });
+        std::vector<uint8_t> buf(64);
+        EXPECT_EQ(k.xm.XmodemReceive(buf), 64);
+        k.join();
+        EXPECT_EQ(answers, (std::vector<int>{xm::ACK, xm::ACK, xm::ACK}));
+        EXPECT_EQ(buf[0], 5);
+        EXPECT_EQ(k.xm.counters().staleEnds, 1);
+    }
+    { // A repeat sent before its sender read our ACK (it took a stale byte
+      // for the answer): our ACK answers the repeat, so it gets no other.
+        Cable k;
+        std::vector<int> answers;
+        k.runPeer([&](MemoryChannel& p) {
+            rd(p);
+            std::vector<uint8_t> two = makeBlock(xm::SHORT, 1, {3});
+            const auto again = two;
+            two.insert(two.end(), again.begin(), again.end());
+            p.writeBytes(two);
+            answers.push_back(rd(p));
+            answers.push_back(rd(p, 300));
+            p.writeBytes(makeBlock(xm::SHORT, 2, {4}));
+            answers.push_back(rd(p));
+            put(p, {xm::EOT});
+            answers.push_back(rd(p));
+        });
+        std::vector<uint8_t> buf(128);
+        EXPECT_EQ(k.xm.XmodemReceive(buf), 128);
+        k.join();
+        EXPECT_EQ(answers, (std::vector<int>{xm::ACK, -1, xm::ACK, xm::ACK}));
+        EXPECT_EQ(buf[64], 4);
+    }
+    { // A block that stops short is asked for again; the sender's repeat
+      // comes through.
+        Cable k;
+        std::vector<int> answers;
+        k.runPeer([&](MemoryChannel& p) {
+            rd(p);
+            auto b = makeBlock(xm::SHORT, 1, {8});
+            p.writeBytes(std::span(b).first(40));
+            answers.push_back(rd(p));
+            p.writeBytes(b);
+            answers.push_back(rd(p));
+            put(p, {xm::EOT});
+            answers.push_back(rd(p));
+        });
+        std::vector<uint8_t> buf(64);
+        EXPECT_EQ(k.xm.XmodemReceive(buf), 64);
+        k.join();
+        EXPECT_EQ(answers, (std::vector<int>{xm::NAK, xm::ACK, xm::ACK}));
+    }
+}
+
+TEST(XmodemToolRules, SenderTakesOneAnswerPerSending)
+{
+    { // A 'C' that crossed our first block is no answer: one sending only.
+        // An EOT while we wait for the start is a peer still ending its
+        // transfer to us: it gets its ACK.
+        Cable k;
+        std::vector<int> seen;
+        k.runPeer([&](MemoryChannel& p) {
+            put(p, {xm::EOT});
+            seen.push_back(rd(p));
+            put(p, {'C'});
+            for (int i = 0; i < 69; ++i)
+                seen.push_back(rd(p));
+            put(p, {'C'});
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            put(p, {xm::ACK});
+            seen.push_back(rd(p));
+            put(p, {xm::ACK});
+        });
+        EXPECT_EQ(k.xm.XmodemSend(std::vector<uint8_t>{1, 2, 3}), 64);
+        k.join();
+        ASSERT_EQ(seen.size(), 71u);
+        EXPECT_EQ(seen[0], xm::ACK);
+        EXPECT_EQ(seen[1], xm::SHORT);
+        EXPECT_EQ(seen[70], xm::EOT);
+    }
+    { // The receiver took our end but its answer was lost: -5, and the
+      // caller learns that every block came through.
+        Cable k(kFast);
+        k.runPeer([&](MemoryChannel& p) {
+            put(p, {'C'});
+            for (int i = 0; i < 69; ++i)
+                rd(p);
+            put(p, {xm::ACK});
+        });
+        EXPECT_EQ(k.xm.XmodemSend(std::vector<uint8_t>{1}), xr::EotNotAcknowledged);
+        EXPECT_TRUE(k.xm.endUnconfirmed());
+    }
+    { // ... or it asks for its next transfer at once: it took our end.
+        Cable k;
+        k.runPeer([&](MemoryChannel& p) {
+            put(p, {'C'});
+            for (int i = 0; i < 69; ++i)
+                rd(p);
+            put(p, {xm::ACK});
+            EXPECT_EQ(rd(p), xm::EOT);
+            put(p, {'C'});
+        });
+        EXPECT_EQ(k.xm.XmodemSend(std::vector<uint8_t>{1}), 64);
+        EXPECT_FALSE(k.xm.endUnconfirmed());
     }
 }
 
@@ -496,58 +638,73 @@ TEST(Xmodem, BrokenChannel)
 
 TEST(Xmodem, FaultInjectionNeverYieldsAWrongPayload)
 {
-    // Dropped, corrupted and held-back bytes in both directions: every
-    // transfer either delivers exactly the payload or fails with a negative
-    // result, and none hangs.
+    // Dropped, corrupted and held-back bytes in both directions, between our
+    // rules and the panel's either way and between two of ours: none hangs,
+    // and our receiver either delivers exactly the payload or fails with a
+    // negative result. (The panel's receiver takes a byte 0x04 in the tail
+    // of a block it gave up on for the end, and may stop short: what it
+    // stored is still right, and the panel checks a configuration's CRC.)
     constexpr double kFaultScale = 0.05;
-    int delivered = 0, failed = 0;
-    uint64_t faults = 0;
-    for (uint32_t seed = 1; seed <= 60; ++seed) {
-        SCOPED_TRACE(seed);
-        auto [a, b] = makeMemoryChannelPair();
-        a->setTimeScale(kFaultScale);
-        b->setTimeScale(kFaultScale);
-        FaultPlan plan;
-        plan.seed = seed;
-        plan.dropPpm = 150;
-        plan.corruptPpm = 150;
-        plan.delayPpm = 150;
-        plan.delayMs = 300;
-        FaultyChannel senderLine(*a, plan);
-        plan.seed = seed + 1000;
-        plan.dropPpm = plan.corruptPpm = plan.delayPpm = 20000; // answers are few bytes
-        FaultyChannel receiverLine(*b, plan);
-        const auto scaled = [](int ms) {
-            std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(ms * 1000 * kFaultScale)));
-        };
-        senderLine.setSleep(scaled);
-        receiverLine.setSleep(scaled);
-        Xmodem sender(senderLine), receiver(receiverLine);
+    using R = Xmodem::Rules;
+    for (const auto& [senderRules, receiverRules] : {std::pair{R::Panel, R::Tool}, std::pair{R::Tool, R::Panel}, std::pair{R::Tool, R::Tool}}) {
+        SCOPED_TRACE(senderRules == R::Panel ? "panel sends" : receiverRules == R::Panel ? "panel receives" : "ours both");
+        int delivered = 0, failed = 0;
+        uint64_t faults = 0;
+        for (uint32_t seed = 1; seed <= 40; ++seed) {
+            SCOPED_TRACE(seed);
+            auto [a, b] = makeMemoryChannelPair();
+            a->setTimeScale(kFaultScale);
+            b->setTimeScale(kFaultScale);
+            FaultPlan plan;
+            plan.seed = seed;
+            plan.dropPpm = 150;
+            plan.corruptPpm = 150;
+            plan.delayPpm = 150;
+            plan.delayMs = 300;
+            FaultyChannel senderLine(*a, plan);
+            plan.seed = seed + 1000;
+            plan.dropPpm = plan.corruptPpm = plan.delayPpm = 20000; // answers are few bytes
+            FaultyChannel receiverLine(*b, plan);
+            const auto scaled = [](int ms) {
+                std::this_thread::sleep_for(std::chrono::microseconds(static_cast<int>(ms * 1000 * kFaultScale)));
+            };
+            senderLine.setSleep(scaled);
+            receiverLine.setSleep(scaled);
+            Xmodem sender(senderLine), receiver(receiverLine);
+            sender.setRules(senderRules);
+            receiver.setRules(receiverRules);
 
-        const std::size_t n = 1 + seed * 97 % 4000;
-        const auto payload = randomBytes(n, seed);
-        std::vector<uint8_t> buf(n);
-        int got = 0;
-        const auto start = std::chrono::steady_clock::now();
-        std::thread t([&] { got = receiver.XmodemReceive(buf); });
-        sender.XmodemSend(payload);
-        a->close(); // a sender that gave up leaves the line
-        t.join();
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
+            const std::size_t n = 1 + seed * 97 % 4000;
+            const auto payload = randomBytes(n, seed);
+            std::vector<uint8_t> buf(n);
+            int got = 0;
+            const auto start = std::chrono::steady_clock::now();
+            std::thread t([&] { got = receiver.XmodemReceive(buf); });
+            sender.XmodemSend(payload);
+            a->close(); // a sender that gave up leaves the line
+            t.join();
+            EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 
-        if (got >= 0) {
-            EXPECT_EQ(got, static_cast<int>(n));
-            EXPECT_EQ(buf, payload);
-            ++delivered;
-        } else {
-            ++failed;
+            if (got >= 0 && receiverRules == R::Panel) {
+                ASSERT_LE(got, static_cast<int>(n));
+                EXPECT_TRUE(std::equal(buf.begin(), buf.begin() + got, payload.begin()));
+                delivered += got == static_cast<int>(n);
+                failed += got < static_cast<int>(n);
+            } else if (got >= 0) {
+                EXPECT_EQ(got, static_cast<int>(n));
+                EXPECT_EQ(buf, payload);
+                ++delivered;
+            } else {
+                ++failed;
+            }
+            faults += senderLine.counts().dropped + senderLine.counts().corrupted + senderLine.counts().delayed
+                    + receiverLine.counts().dropped + receiverLine.counts().corrupted + receiverLine.counts().delayed;
         }
-        faults += senderLine.counts().dropped + senderLine.counts().corrupted + senderLine.counts().delayed
-                + receiverLine.counts().dropped + receiverLine.counts().corrupted + receiverLine.counts().delayed;
+        // The plan must really have hurt, and the protocol must have coped often.
+        EXPECT_GT(faults, 40u);
+        EXPECT_GT(delivered, 15);
+        std::printf("fault injection (%s sends, %s receives): %d delivered, %d failed, %llu faults\n",
+                    senderRules == R::Panel ? "panel" : "tool", receiverRules == R::Panel ? "panel" : "tool", delivered,
+                    failed, static_cast<unsigned long long>(faults));
     }
-    // The plan must really have hurt, and the protocol must have coped often.
-    EXPECT_GT(faults, 60u);
-    EXPECT_GT(delivered, 20);
-    std::printf("fault injection: %d delivered, %d failed, %llu faults\n", delivered, failed,
-                static_cast<unsigned long long>(faults));
 }

@@ -54,16 +54,24 @@ struct Rig {
     bool connected = false, lost = false, finished = false;
     int statuses = 0;
 
-    explicit Rig(VirtualPanelOptions o = {}, std::function<void(TaskOptions&)> tweak = {})
+    // `timeScale`: every wait of both sides and the task's pauses shrunk
+    // alike (result-word deadlines too).
+    explicit Rig(VirtualPanelOptions o = {}, std::function<void(TaskOptions&)> tweak = {}, double timeScale = 1.0)
         : panel(std::move(o))
     {
         auto [a, b] = makeMemoryChannelPair();
         ours = std::move(a);
         theirs = std::move(b);
+        ours->setTimeScale(timeScale);
+        theirs->setTimeScale(timeScale);
         panelThread = std::thread([this] { panel.serve(*theirs); });
         TaskOptions t;
         t.medium = TaskOptions::Medium::Injected;
         t.channel = ours.get();
+        if (timeScale != 1.0) {
+            t.timings = LinkTimings{}.scaled(timeScale);
+            t.timings.resultWaitFactor = timeScale;
+        }
         if (tweak)
             tweak(t);
         task = std::make_unique<Komunikacja>(t);
@@ -196,6 +204,70 @@ TEST(Komunikacja, WritesInEveryEncoding)
         EXPECT_TRUE(rig.said("IDS_573"));
         ASSERT_TRUE(rig.task->baseline());
         EXPECT_TRUE(sameData(*rig.task->baseline(), target));
+    }
+}
+
+TEST(Komunikacja, ReadsAreTriedAgainAfterAReplyIsGivenUp)
+{
+    const auto retrying = [](const Rig& rig, int attempt) {
+        const QString t = QStringLiteral("retrying, %1 of 3").arg(attempt);
+        return std::any_of(rig.messages.begin(), rig.messages.end(), [&](const QString& m) { return m.contains(t); });
+    };
+    { // Given up twice: the third attempt brings the configuration, then the events.
+        VirtualPanelOptions o;
+        o.liveEvents = false;
+        o.faults.cancelledReplies = 2;
+        Rig rig(o, {}, 0.1);
+        rig.connect();
+        EXPECT_EQ(rig.run(makeReadConfig("640287")), rw::Ok);
+        ASSERT_TRUE(rig.image);
+        EXPECT_EQ(rig.image->bytes(), rig.panel.image().bytes());
+        EXPECT_TRUE(retrying(rig, 2));
+        EXPECT_TRUE(retrying(rig, 3));
+        EXPECT_EQ(rig.run(makeReadEvents(true)), 300);
+    }
+    { // Given up every time: a failed read after the third attempt.
+        VirtualPanelOptions o;
+        o.liveEvents = false;
+        o.faults.cancelledReplies = 4;
+        Rig rig(o, {}, 0.1);
+        rig.connect();
+        EXPECT_EQ(rig.run(makeReadEvents(true)), -1);
+        EXPECT_TRUE(retrying(rig, 3));
+        EXPECT_FALSE(retrying(rig, 4));
+        EXPECT_TRUE(rig.said("IDS_561"));
+    }
+}
+
+TEST(Komunikacja, AWriteWithNoAnswerIsCheckedBeforeItIsRepeated)
+{
+    struct Case {
+        int unanswered, lost;
+        int32_t result;
+        bool stored;
+        int stores; // times the panel stored a configuration
+    };
+    // Stored but not answered: found stored, not written again. Lost: found
+    // not stored, written again. Lost every time: a failed write.
+    for (const Case c : {Case{1, 0, rw::Ok, true, 1}, Case{0, 1, rw::Ok, true, 1}, Case{0, 3, rw::TimedOut, false, 0}}) {
+        SCOPED_TRACE(c.unanswered * 10 + c.lost);
+        VirtualPanelOptions o;
+        o.liveEvents = false;
+        o.events = 0; // so that its log holds only what happens here
+        o.faults.unansweredWrites = c.unanswered;
+        o.faults.lostWrites = c.lost;
+        Rig rig(o, {}, 0.1);
+        const ConfigDatabase before = rig.panel.image();
+        const ConfigDatabase target = edited(before, 3);
+        rig.connect();
+        Request w = makeRequest(rq::WriteConfig, WriteAuto);
+        w.data.assign(target.bytes().begin(), target.bytes().end());
+        EXPECT_EQ(rig.run(std::move(w)), c.result);
+        EXPECT_TRUE(rig.said("DM_WRITE_CHECK"));
+        EXPECT_TRUE(sameData(rig.panel.image(), c.stored ? target : before));
+        EXPECT_TRUE(rig.said(c.stored ? "IDS_573" : "IDS_578"));
+        const auto events = rig.panel.events();
+        EXPECT_EQ(std::count_if(events.begin(), events.end(), [](const EventBytes& e) { return e[7] == 27; }), c.stores);
     }
 }
 

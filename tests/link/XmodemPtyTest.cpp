@@ -237,3 +237,24 @@ TEST(XmodemPty, CommandLineToolsTalkToLrzsz)
         EXPECT_TRUE(std::equal(payload.begin(), payload.end(), got.begin()));
     }
 }
+
+TEST(XmodemPty, CommandLineReceiveIsNotEndedByAnEarlierTransfersEnd)
+{
+    // The sender still repeats the end of an earlier transfer whose answer
+    // was lost: it answers our first request with an EOT, then sends.
+    TempDir dir;
+    const auto payload = payloadOf(3000, 14);
+    writeFile(dir / "send.bin", payload);
+    SerialLine cable;
+    const pid_t tool = spawnOn(-1, {DRAVALON_EXE, "xmodem-recv", dir / "recv.bin", "--port", cable.port.slavePath},
+                               dir / "tool.log");
+    const pid_t sx = spawnOn(cable.programFd,
+                             {"sh", "-c", "dd bs=1 count=1 status=none >/dev/null; printf '\\004'; exec sx -k send.bin"},
+                             dir / "sx.log", dir.path());
+    cable.port.closeSlave();
+    EXPECT_EQ(waitExit(sx, 30), 0) << logText(dir / "sx.log");
+    EXPECT_EQ(waitExit(tool, 30), 0) << logText(dir / "tool.log");
+    const auto got = readFile(dir / "recv.bin");
+    ASSERT_GE(got.size(), payload.size());
+    EXPECT_TRUE(std::equal(payload.begin(), payload.end(), got.begin()));
+}

@@ -138,6 +138,52 @@ TEST(PanelProgram, ServesOnAPseudoTerminal)
     }
 }
 
+TEST(PanelProgram, AToolThatLetsGoMidReplyLeavesThePanelReady)
+{
+    // A command that ends while a status reply is still on its way closes
+    // the port under the panel: the next one must find the panel asking for
+    // a request, not still sending that reply into the void.
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--no-live"}));
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        TCommPort port;
+        port.setPortName(QString::fromStdString(sim.firstLine()));
+        ASSERT_NO_THROW(port.open());
+        std::atomic<bool> abort{false};
+        SerialChannel channel(port, &abort);
+        Xmodem xm(channel);
+        // The first request of the new connection is answered.
+        EXPECT_TRUE(identify(xm).compatible());
+        ASSERT_GT(xm.LinkSend(messageBytes(makeRequest(rq::Status))), 0);
+        xm.SendByte('C');
+        for (int i = 0; i < 200 && channel.readByte(1000) >= 0; ++i) {
+        }
+        port.close();
+    }
+}
+
+TEST(PanelProgram, AnIdlePanelAsksForARequestAtTheReceiversRhythm)
+{
+    // A receiver waiting for a block asks again after each 400 ms header
+    // wait; a panel that asks only every second adds that much to every
+    // connection.
+    SimProcess sim;
+    ASSERT_TRUE(sim.start({"--no-live"}));
+    TCommPort port;
+    port.setPortName(QString::fromStdString(sim.firstLine()));
+    ASSERT_NO_THROW(port.open());
+    std::atomic<bool> abort{false};
+    SerialChannel channel(port, &abort);
+    int asks = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2100);
+    while (std::chrono::steady_clock::now() < until)
+        if (channel.readByte(50) == 'C')
+            ++asks;
+    // 400 ms apart: five in 2.1 s; allow one lost to a slow machine.
+    EXPECT_GE(asks, 4);
+}
+
 TEST(PanelProgram, StaysInStepWithTheToolsPollingRhythm)
 {
     // The communication task pauses 200 ms after every exchange. The panel's
