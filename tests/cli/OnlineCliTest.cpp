@@ -121,9 +121,10 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
     // be unscrambled; the keys are named.
     r = run("--wait 5 --tcp " + first.substr(4) + " --key ffffffffffffffff --board-id " + boardId + " info");
     EXPECT_EQ(r.exit, 1);
-    EXPECT_NE(r.err.find("dravalon: No connection within 5 s; last attempt: Connection error, check the TCP/IP keys"),
-              std::string::npos)
-        << r.err;
+    // Whether the task gives up first or the wait runs out, the last line
+    // names the keys.
+    const std::string last = r.err.substr(r.err.rfind("\ndravalon: ") + 1);
+    EXPECT_NE(last.find("Connection error, check the TCP/IP keys"), std::string::npos) << r.err;
 }
 
 TEST_F(OnlineCliTest, RefusedPasswordAndNoPanel)
