@@ -1,6 +1,6 @@
 // The yardstick of the window benchmark: a bare Qt Widgets main window with a
 // menu, a toolbar and a status bar, started and measured the same way.
-#include "app/BenchProbe.h"
+#include "app/shell/BenchProbe.h"
 
 #include <QApplication>
 #include <QLabel>

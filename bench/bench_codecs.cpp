@@ -1,9 +1,9 @@
 // Throughput of the codecs on a 40440-byte configuration image.
-#include "core/ConfigFile.h"
-#include "core/Configinout.h"
-#include "core/Crc16.h"
-#include "core/LinkLz.h"
-#include "core/VmpcCrypt.h"
+#include "core/config/ConfigFile.h"
+#include "core/config/Configuration.h"
+#include "core/base/Crc16.h"
+#include "core/protocol/LinkLz.h"
+#include "core/base/VmpcCrypt.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,10 +14,10 @@
 namespace {
 
 // A plausible image: named inputs and outputs, a logic script, the rest zero.
-dm::Configinout& sampleConfig()
+dm::Configuration& sampleConfig()
 {
-    static dm::Configinout c = [] {
-        dm::Configinout cfg;
+    static dm::Configuration c = [] {
+        dm::Configuration cfg;
         std::mt19937 rng(1);
         for (int i = 0; i < 32; ++i) {
             auto rec = cfg.records()[dm::Sec::INPUT].subspan(static_cast<std::size_t>(i) * 122, 122);
@@ -38,7 +38,7 @@ dm::Configinout& sampleConfig()
         auto logic = cfg.records()[dm::Sec::LOGTXT];
         for (std::size_t at = 0; at + script.size() < logic.size(); at += script.size())
             std::memcpy(logic.data() + at, script.data(), script.size());
-        cfg.PackConfiguration();
+        cfg.packConfiguration();
         return cfg;
     }();
     return c;
@@ -77,7 +77,7 @@ void BM_LzCompress(benchmark::State& state)
     std::vector<uint8_t> out(img.size() + img.size() / 8 + 32);
     std::size_t n = 0;
     for (auto _ : state) {
-        n = dm::LzCompress(img, out);
+        n = dm::lzCompress(img, out);
         benchmark::DoNotOptimize(n);
     }
     state.counters["ratio"] = static_cast<double>(img.size()) / static_cast<double>(n);
@@ -94,7 +94,7 @@ void BM_LzCompressRandom(benchmark::State& state)
         b = static_cast<uint8_t>(rng());
     std::vector<uint8_t> out(img.size() + img.size() / 8 + 32);
     for (auto _ : state)
-        benchmark::DoNotOptimize(dm::LzCompress(img, out));
+        benchmark::DoNotOptimize(dm::lzCompress(img, out));
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * img.size()));
 }
 BENCHMARK(BM_LzCompressRandom);
@@ -103,10 +103,10 @@ void BM_LzDecompress(benchmark::State& state)
 {
     const auto img = image();
     std::vector<uint8_t> packed(img.size() + img.size() / 8 + 32);
-    packed.resize(dm::LzCompress(img, packed));
+    packed.resize(dm::lzCompress(img, packed));
     std::vector<uint8_t> out(img.size());
     for (auto _ : state) {
-        auto r = dm::LzDecompress(packed, out);
+        auto r = dm::lzDecompress(packed, out);
         benchmark::DoNotOptimize(r);
     }
     // Measured against the image produced, as the link sees it.
@@ -116,10 +116,10 @@ BENCHMARK(BM_LzDecompress);
 
 void BM_PackUnpack(benchmark::State& state)
 {
-    dm::Configinout& c = sampleConfig();
+    dm::Configuration& c = sampleConfig();
     for (auto _ : state) {
-        c.PackConfiguration();
-        benchmark::DoNotOptimize(c.UnpackConfiguration());
+        c.packConfiguration();
+        benchmark::DoNotOptimize(c.unpackConfiguration());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dm::kConfigDatabaseSize));
 }
@@ -127,12 +127,12 @@ BENCHMARK(BM_PackUnpack);
 
 void BM_FileSaveImageAndLoad(benchmark::State& state)
 {
-    dm::Configinout& c = sampleConfig();
+    dm::Configuration& c = sampleConfig();
     const auto crypto = dm::FileCrypto::builtin();
     for (auto _ : state) {
-        const auto file = dm::BuildConfigurationFile(c, crypto);
-        dm::Configinout target;
-        benchmark::DoNotOptimize(dm::LoadConfigurationBytes(target, file, crypto));
+        const auto file = dm::buildConfigurationFile(c, crypto);
+        dm::Configuration target;
+        benchmark::DoNotOptimize(dm::loadConfigurationBytes(target, file, crypto));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * dm::kRpnFileSize));
 }

@@ -1,6 +1,6 @@
 // Rendering a full event store (1500 records) into the grid's texts and into
 // the CSV export.
-#include "core/Events.h"
+#include "core/events/Events.h"
 
 #include <benchmark/benchmark.h>
 

@@ -4,9 +4,9 @@
 //
 //   dm_bench_link_pty [repetitions]
 #include "../tests/link/Pty.h"
-#include "core/Xmodem.h"
-#include "link/SerialChannel.h"
-#include "link/comm.h"
+#include "core/protocol/Xmodem.h"
+#include "link/serial/SerialChannel.h"
+#include "link/serial/SerialPort.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -42,7 +42,7 @@ struct Figures {
 Figures ourToOur(std::size_t n)
 {
     dm::test::Pty pty;
-    dm::TCommPort port;
+    dm::SerialPort port;
     port.setPortName(QString::fromStdString(pty.slavePath));
     port.open();
     pty.closeSlave();
@@ -57,8 +57,8 @@ Figures ourToOur(std::size_t n)
     QElapsedTimer t;
     t.start();
     int got = 0;
-    std::thread rt([&] { got = receiver.XmodemReceive(buf); });
-    const int sent = sender.XmodemSend(payload);
+    std::thread rt([&] { got = receiver.xmodemReceive(buf); });
+    const int sent = sender.xmodemSend(payload);
     rt.join();
     f.wallMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
     f.ourCpuMs = (cpuSeconds(RUSAGE_SELF) - cpu0) * 1000;
@@ -75,7 +75,7 @@ Figures sxToOur(std::size_t n, const std::filesystem::path& dir)
         out.write(payload.data(), static_cast<std::streamsize>(n));
     }
     dm::test::SerialLine line;
-    dm::TCommPort port;
+    dm::SerialPort port;
     port.setPortName(QString::fromStdString(line.port.slavePath));
     port.open();
     line.port.closeSlave();
@@ -99,7 +99,7 @@ Figures sxToOur(std::size_t n, const std::filesystem::path& dir)
     pid_t pid = -1;
     if (posix_spawnp(&pid, "sx", &fa, nullptr, argv, environ) != 0)
         return {0, 0, 0, false};
-    const int got = receiver.XmodemReceive(buf);
+    const int got = receiver.xmodemReceive(buf);
     int status = 0;
     ::waitpid(pid, &status, 0);
     f.wallMs = static_cast<double>(t.nsecsElapsed()) / 1e6;
@@ -136,7 +136,7 @@ int main(int argc, char** argv)
     }
     { // An idle wait for a byte that never comes: what a connected, idle link costs.
         dm::test::Pty pty;
-        dm::TCommPort port;
+        dm::SerialPort port;
         port.setPortName(QString::fromStdString(pty.slavePath));
         port.open();
         pty.closeSlave();

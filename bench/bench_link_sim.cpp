@@ -4,11 +4,11 @@
 // connected session costs while it polls the status.
 //
 //   dm_bench_link_sim [idle-seconds]
-#include "core/Ixocommtask.h"
-#include "core/Xmodem.h"
-#include "link/Komunikacja.h"
-#include "link/SerialChannel.h"
-#include "link/comm.h"
+#include "core/protocol/Requests.h"
+#include "core/protocol/Xmodem.h"
+#include "link/session/LinkTask.h"
+#include "link/serial/SerialChannel.h"
+#include "link/serial/SerialPort.h"
 #include "sim/PtyPort.h"
 #include "sim/VirtualPanel.h"
 
@@ -79,7 +79,7 @@ struct Bench {
     std::unique_ptr<WireChannel> panelWire;
     std::unique_ptr<dm::VirtualPanel> panel;
     std::thread panelThread;
-    dm::TCommPort port;
+    dm::SerialPort port;
     std::unique_ptr<dm::SerialChannel> toolSerial;
     std::unique_ptr<WireChannel> toolWire;
     std::unique_ptr<dm::Xmodem> xm;
@@ -113,7 +113,7 @@ struct Bench {
         t.start();
         while (t.elapsed() < seconds * 1000) {
             std::fill(b.begin(), b.end(), 0);
-            if (xm->LinkReceive(b) == 4)
+            if (xm->linkReceive(b) == 4)
                 return dm::resultWord(b);
         }
         return -1;
@@ -122,7 +122,7 @@ struct Bench {
     {
         const uint8_t m[1] = {1};
         std::vector<uint8_t> r(100);
-        return xm->LinkSend(m) > 0 && xm->LinkReceive(r) > 0;
+        return xm->linkSend(m) > 0 && xm->linkReceive(r) > 0;
     }
 };
 
@@ -161,7 +161,7 @@ dm::ConfigDatabase changed(const dm::ConfigDatabase& base, int n)
 bool readConfig(Bench& b)
 {
     const auto m = dm::messageBytes(dm::makeReadConfig("640287"));
-    if (b.xm->LinkSend(m) < 1 || b.result() == dm::rw::Refused)
+    if (b.xm->linkSend(m) < 1 || b.result() == dm::rw::Refused)
         return false;
     const auto img = dm::receiveConfiguration(*b.xm);
     return img && img->bytes() == b.panel->image().bytes();
@@ -174,7 +174,7 @@ bool writeConfig(Bench& b, dm::WriteEncoding e)
     const dm::WritePlan plan = dm::planConfigWrite(target, &base, e);
     if (plan.encoding != e)
         return false;
-    if (b.xm->LinkSend(plan.header()) < 1 || b.xm->LinkSend(plan.data) < 1)
+    if (b.xm->linkSend(plan.header()) < 1 || b.xm->linkSend(plan.data) < 1)
         return false;
     return b.result(15) == dm::rw::Ok && b.panel->image().bytes() == target.bytes();
 }
@@ -215,17 +215,17 @@ void idleSession(int seconds)
 
     dm::TaskOptions o;
     o.portName = QString::fromStdString(path);
-    dm::Komunikacja task(o);
+    dm::LinkTask task(o);
     int polls = 0;
-    QObject::connect(&task, &dm::Komunikacja::statusDecoded, [&](const dm::PanelStatus&, const QString&) { ++polls; });
+    QObject::connect(&task, &dm::LinkTask::statusDecoded, [&](const dm::PanelStatus&, const QString&) { ++polls; });
     bool connected = false;
-    QObject::connect(&task, &dm::Komunikacja::connected, [&](const dm::SessionFacts&) { connected = true; });
+    QObject::connect(&task, &dm::LinkTask::connected, [&](const dm::SessionFacts&) { connected = true; });
     task.start();
     QElapsedTimer t;
     {
         // Sleep in the event loop, as a window would.
         QEventLoop wait;
-        QObject::connect(&task, &dm::Komunikacja::connected, &wait, &QEventLoop::quit);
+        QObject::connect(&task, &dm::LinkTask::connected, &wait, &QEventLoop::quit);
         QTimer::singleShot(20000, &wait, &QEventLoop::quit);
         if (!connected)
             wait.exec();
@@ -270,7 +270,7 @@ int main(int argc, char** argv)
     events.events = 1500;
     const auto readAll = [](Bench& b) {
         const auto m = dm::messageBytes(dm::makeReadEvents(true));
-        if (b.xm->LinkSend(m) < 1)
+        if (b.xm->linkSend(m) < 1)
             return false;
         const auto out = dm::receiveEvents(*b.xm);
         return out.kind == dm::EventReadOutcome::Kind::Ok && out.kept == 1500;

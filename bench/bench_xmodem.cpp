@@ -1,7 +1,7 @@
 // XMODEM blocks per second through the in-memory channel pair: the cost of
 // the transfer layer itself, without any device underneath.
-#include "core/MemoryChannel.h"
-#include "core/Xmodem.h"
+#include "core/protocol/MemoryChannel.h"
+#include "core/protocol/Xmodem.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,8 +19,8 @@ void BM_XmodemInMemory(benchmark::State& state)
     for (auto _ : state) {
         auto [a, b] = dm::makeMemoryChannelPair();
         dm::Xmodem sender(*a), receiver(*b);
-        std::thread t([&] { receiver.XmodemReceive(buffer); });
-        const int sent = sender.XmodemSend(payload);
+        std::thread t([&] { receiver.xmodemReceive(buffer); });
+        const int sent = sender.xmodemSend(payload);
         t.join();
         blocks += sent / static_cast<int>(dm::xmodemBlockSize(length));
     }
@@ -38,8 +38,8 @@ void BM_FastBlockInMemory(benchmark::State& state)
         auto [a, b] = dm::makeMemoryChannelPair();
         dm::Xmodem sender(*a), receiver(*b);
         sender.setSleep([](int) {});
-        std::thread t([&] { receiver.FastBlockReceive(buffer); });
-        sender.FastBlockSend(payload);
+        std::thread t([&] { receiver.fastBlockReceive(buffer); });
+        sender.fastBlockSend(payload);
         t.join();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * length));

@@ -4,8 +4,8 @@
 //    offset given by bytes 1-2 (the CRC is fixed up when byte 0 & 2), so the
 //    directory and header checks are reached past the CRC and the scrambler.
 // A refused load must leave the configuration untouched.
-#include "core/ByteOrder.h"
-#include "core/ConfigFile.h"
+#include "core/base/ByteOrder.h"
+#include "core/config/ConfigFile.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -17,14 +17,14 @@ namespace {
 const std::vector<uint8_t>& baseFile()
 {
     static const std::vector<uint8_t> file = [] {
-        dm::Configinout c;
+        dm::Configuration c;
         for (std::size_t i = 0; i < dm::kSectionCount; ++i) {
             auto r = c.records()[static_cast<dm::Sec>(i)];
             for (std::size_t k = 0; k < r.size(); ++k)
                 r[k] = static_cast<uint8_t>(i * 7 + k);
         }
-        c.PackConfiguration();
-        return dm::BuildConfigurationFile(c, dm::FileCrypto::builtin());
+        c.packConfiguration();
+        return dm::buildConfigurationFile(c, dm::FileCrypto::builtin());
     }();
     return file;
 }
@@ -43,7 +43,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (size < 3)
             return 0;
         const auto parsed = dm::parseRpn(baseFile(), crypto);
-        dm::Configinout c;
+        dm::Configuration c;
         c.database() = parsed->database;
         auto& bytes = c.database().bytes();
         const std::size_t at = (data[1] | (data[2] << 8)) % bytes.size();
@@ -51,21 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::memcpy(&bytes[at], data + 3, n);
         if (data[0] & 2)
             c.database().writeCrc();
-        file = dm::BuildConfigurationFile(c, crypto);
+        file = dm::buildConfigurationFile(c, crypto);
     }
 
-    dm::Configinout target;
+    dm::Configuration target;
     target.records()[dm::Sec::OPT][0] = 0xA5;
     target.screen()[0] = 0x5A;
-    const dm::RpnResult r = dm::LoadConfigurationBytes(target, file, crypto);
+    const dm::RpnResult r = dm::loadConfigurationBytes(target, file, crypto);
     if (!r.ok() && (target.records()[dm::Sec::OPT][0] != 0xA5 || target.screen()[0] != 0x5A))
         std::abort();
     if (r.ok()) {
         // Whatever loads must save and load again to the same records.
-        target.PackConfiguration();
-        const auto again = dm::BuildConfigurationFile(target, crypto);
-        dm::Configinout second;
-        if (!dm::LoadConfigurationBytes(second, again, crypto).ok() || !(second.records() == target.records()))
+        target.packConfiguration();
+        const auto again = dm::buildConfigurationFile(target, crypto);
+        dm::Configuration second;
+        if (!dm::loadConfigurationBytes(second, again, crypto).ok() || !(second.records() == target.records()))
             std::abort();
     }
     return 0;

@@ -2,8 +2,8 @@
 // must accept exactly the allowed lengths, survive an encode round trip byte
 // for byte, and rendering and the trouble lists must stay within bounds and
 // free of undefined behaviour whatever the floats and counts hold.
-#include "core/Fails.h"
-#include "core/StatusRecord.h"
+#include "core/status/Troubles.h"
+#include "core/status/StatusRecord.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -43,9 +43,9 @@ void exercise(std::span<const uint8_t> record, uint8_t version, dm::Lang lang)
 
     // One set of lists across inputs, so the rebuild and counter paths all run.
     static dm::TroubleLists lists;
-    lists.UpdateBoardTroubles(s->troubles, lang);
-    lists.UpdateModemTroubles(s->troubles, lang);
-    lists.UpdateModuleTroubles(s->troubles, s->modules, lang);
+    lists.updateBoardTroubles(s->troubles, lang);
+    lists.updateModemTroubles(s->troubles, lang);
+    lists.updateModuleTroubles(s->troubles, s->modules, lang);
     check(lists.board().size() <= 30 && lists.modem().size() <= 5 && lists.modules().size() <= 28);
     static dm::OutputChangeTracker outputs;
     check((outputs.changed(s->outputs) & ~0xFFFFFFu) == 0);

@@ -1,7 +1,7 @@
 // The receivers fed from a hostile line: a channel that replays the fuzz
 // input byte by byte (a time-out once it runs dry) and swallows all writes.
 // Nothing may be stored past the buffer, and the result never exceeds it.
-#include "core/Xmodem.h"
+#include "core/protocol/Xmodem.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -42,15 +42,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::vector<uint8_t> buffer(capacity);
     int r = 0;
     switch (mode) {
-    case 0: r = xm.XmodemReceive(buffer); break;
-    case 1: r = xm.FastBlockReceive(buffer); break;
+    case 0: r = xm.xmodemReceive(buffer); break;
+    case 1: r = xm.fastBlockReceive(buffer); break;
     case 2:
         xm.directLink = true;
-        r = xm.LinkReceive(buffer);
+        r = xm.linkReceive(buffer);
         break;
     default:
         xm.relaySession = true;
-        r = xm.LinkReceive(buffer);
+        r = xm.linkReceive(buffer);
         break;
     }
     if (r > static_cast<int>(capacity))

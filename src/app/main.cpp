@@ -1,6 +1,6 @@
 // dravalon-manager: the window program.
-#include "BenchProbe.h"
-#include "Tokno.h"
+#include "app/shell/BenchProbe.h"
+#include "app/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QPainter>
@@ -37,7 +37,7 @@ QPixmap splashPixmap()
 
 class FirstPaint : public QObject {
 public:
-    explicit FirstPaint(dm::app::Tokno& w) : w_(w) {}
+    explicit FirstPaint(dm::app::MainWindow& w) : w_(w) {}
     bool eventFilter(QObject*, QEvent* e) override
     {
         if (e->type() == QEvent::Paint && !seen_) {
@@ -52,18 +52,18 @@ public:
     }
 
 private:
-    dm::app::Tokno& w_;
+    dm::app::MainWindow& w_;
     bool seen_ = false;
 };
 
-void installBenchHooks(dm::app::Tokno& w)
+void installBenchHooks(dm::app::MainWindow& w)
 {
     const QByteArray mode = qgetenv("DM_BENCH");
     if (mode == "paint") {
         w.installEventFilter(new FirstPaint(w));
     } else if (mode == "rss") {
         // Connected to the virtual panel, a few status polls later.
-        QObject::connect(&w, &dm::app::Tokno::sessionConnected, &w, [&w] {
+        QObject::connect(&w, &dm::app::MainWindow::sessionConnected, &w, [&w] {
             // DM_BENCH_SECONDS: how long to stay connected before measuring.
             const int seconds = qEnvironmentVariableIntValue("DM_BENCH_SECONDS");
             QTimer::singleShot(seconds > 0 ? seconds * 1000 : 3000, &w, [&w] {
@@ -92,7 +92,7 @@ int main(int argc, char** argv)
     splash.show();
     app.processEvents();
 
-    dm::app::Tokno window;
+    dm::app::MainWindow window;
     installBenchHooks(window);
     window.show();
     // A configuration file named on the command line (or by a file manager) opens at once.

@@ -1,7 +1,7 @@
 // Shared pieces of the dravalon command-line tool.
 #pragma once
 
-#include "core/Messages.h"
+#include "core/text/Texts.h"
 
 #include <QString>
 #include <QStringList>

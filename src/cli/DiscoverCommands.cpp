@@ -2,8 +2,8 @@
 // on the network (only at the addresses the settings name).
 #include "Cli.h"
 
-#include "link/Discovery.h"
-#include "link/Settings.h"
+#include "link/net/Discovery.h"
+#include "link/session/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -2,8 +2,8 @@
 #include "Cli.h"
 #include "OnlineSession.h"
 
-#include "core/AtomicFile.h"
-#include "core/Events.h"
+#include "core/base/AtomicFile.h"
+#include "core/events/Events.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

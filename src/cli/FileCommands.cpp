@@ -1,10 +1,10 @@
 // Offline commands on configuration files.
 #include "Cli.h"
 
-#include "core/ConfigFile.h"
-#include "core/AtomicFile.h"
-#include "core/FactoryDefaults.h"
-#include "link/Settings.h"
+#include "core/config/ConfigFile.h"
+#include "core/base/AtomicFile.h"
+#include "core/config/FactoryDefaults.h"
+#include "link/session/Settings.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -95,8 +95,8 @@ int cmdCheck(const Context& ctx)
         return ExitUsage;
     }
     const QString path = p.positional.first();
-    Configinout config;
-    const RpnResult r = LoadConfigurationFile(config, path.toStdString(), loadCrypto(ctx));
+    Configuration config;
+    const RpnResult r = loadConfigurationFile(config, path.toStdString(), loadCrypto(ctx));
     printLoadNotes(ctx, r);
     if (!r.ok()) {
         printError(path.toStdString() + ": " + describe(ctx, r));
@@ -118,7 +118,7 @@ int cmdDump(const Context& ctx)
     const FileCrypto crypto = loadCrypto(ctx);
 
     RpnFileHead head;
-    if (const RpnResult read = ReadConfigurationHead(path.toStdString(), head); !read.ok()) {
+    if (const RpnResult read = readConfigurationHead(path.toStdString(), head); !read.ok()) {
         printError(path.toStdString() + ": " + describe(ctx, read));
         return ExitFailed;
     }
@@ -128,8 +128,8 @@ int cmdDump(const Context& ctx)
         return ExitFailed;
     }
 
-    Configinout scratch;
-    const RpnResult check = LoadConfigurationBytes(scratch, head.bytes, crypto);
+    Configuration scratch;
+    const RpnResult check = loadConfigurationBytes(scratch, head.bytes, crypto);
     const ConfigDatabase& d = contents->database;
     const auto computed = d.computedCrc();
     const std::string magic(reinterpret_cast<const char*>(contents->magic.data()), contents->magic.size());
@@ -214,14 +214,14 @@ int cmdResave(const Context& ctx)
         return ExitUsage;
     }
     const FileCrypto crypto = loadCrypto(ctx);
-    Configinout config;
-    const RpnResult in = LoadConfigurationFile(config, p.positional[0].toStdString(), crypto);
+    Configuration config;
+    const RpnResult in = loadConfigurationFile(config, p.positional[0].toStdString(), crypto);
     printLoadNotes(ctx, in);
     if (!in.ok()) {
         printError(p.positional[0].toStdString() + ": " + describe(ctx, in));
         return ExitFailed;
     }
-    const RpnResult out = SaveConfigurationFile(config, p.positional[1].toStdString(), crypto);
+    const RpnResult out = saveConfigurationFile(config, p.positional[1].toStdString(), crypto);
     if (!out.ok()) {
         printError(p.positional[1].toStdString() + ": " + describe(ctx, out));
         return ExitFailed;
@@ -245,10 +245,10 @@ int cmdNew(const Context& ctx)
     for (const QString& w : settings.warnings())
         printError(w.toStdString());
 
-    Configinout config;
+    Configuration config;
     newConfiguration(config, options);
     // Saved through a temporary file: a failure leaves no partial file.
-    const RpnResult saved = SaveConfigurationFile(config, out.toStdString(), crypto);
+    const RpnResult saved = saveConfigurationFile(config, out.toStdString(), crypto);
     if (!saved.ok()) {
         printError(out.toStdString() + ": " + describe(ctx, saved));
         return ExitFailed;

@@ -2,10 +2,10 @@
 #include "Cli.h"
 #include "OnlineSession.h"
 
-#include "core/ConfigFile.h"
-#include "core/StatusRecord.h"
-#include "link/Operatorthread.h"
-#include "link/Settings.h"
+#include "core/config/ConfigFile.h"
+#include "core/status/StatusRecord.h"
+#include "link/net/LoginClient.h"
+#include "link/session/Settings.h"
 
 #include <QFile>
 
@@ -105,16 +105,16 @@ int cmdReadConfig(const Context& ctx)
                                               : "reading the configuration failed");
         return ExitFailed;
     }
-    Configinout config;
+    Configuration config;
     config.database() = *s->lastImage();
-    if (!config.UnpackConfiguration()) {
+    if (!config.unpackConfiguration()) {
         printError(tr("IDS_527", ctx.lang));
         return ExitFailed;
     }
     const IdentifyInfo& i = s->facts().identify;
     config.boardId() = i.boardId;
     config.panelVersions() = {i.softVersion, i.hardVersion, i.formatVersion};
-    const RpnResult saved = SaveConfigurationFile(config, out.toStdString(), crypto);
+    const RpnResult saved = saveConfigurationFile(config, out.toStdString(), crypto);
     if (!saved.ok()) {
         printError(out.toStdString() + ": " + describeRpnResult(saved, ctx.lang));
         return ExitFailed;
@@ -142,13 +142,13 @@ int cmdWriteConfig(const Context& ctx)
         return ExitUsage;
     }
     Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
-    Configinout config;
-    const RpnResult loaded = LoadConfigurationFile(config, file.toStdString(), settings.fileCrypto());
+    Configuration config;
+    const RpnResult loaded = loadConfigurationFile(config, file.toStdString(), settings.fileCrypto());
     if (!loaded.ok()) {
         printError(file.toStdString() + ": " + describeRpnResult(loaded, ctx.lang));
         return ExitFailed;
     }
-    if (config.PackConfiguration() == 0) {
+    if (config.packConfiguration() == 0) {
         printError(tr("IDS_556", ctx.lang));
         return ExitFailed;
     }

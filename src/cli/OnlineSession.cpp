@@ -1,8 +1,8 @@
 #include "OnlineSession.h"
 
-#include "core/SafeFormat.h"
-#include "link/Operatorthread.h"
-#include "link/Settings.h"
+#include "core/text/SafeFormat.h"
+#include "link/net/LoginClient.h"
+#include "link/session/Settings.h"
 
 #include <QTimer>
 
@@ -62,27 +62,27 @@ OnlineSession::OnlineSession(const Context& ctx)
         setupError_ = QStringLiteral("no panel given: use --port DEVICE, --tcp HOST[:PORT] or --relay HOST[:PORT]");
     }
     o.timings = o.timings.scaled(ctx.timeScale);
-    task_ = std::make_unique<Komunikacja>(o);
+    task_ = std::make_unique<LinkTask>(o);
 
-    connect(task_.get(), &Komunikacja::message, this, [this](const QString& text, Beep beep, bool) {
+    connect(task_.get(), &LinkTask::message, this, [this](const QString& text, Beep beep, bool) {
         if (text.isEmpty())
             return;
         if (beep == Beep::Error)
             lastError_ = text;
         std::cerr << (beep == Beep::Error ? "! " : "  ") << text.toStdString() << '\n';
     });
-    connect(task_.get(), &Komunikacja::connected, this, [this](const SessionFacts& f) {
+    connect(task_.get(), &LinkTask::connected, this, [this](const SessionFacts& f) {
         facts_ = f;
         connected_ = true;
     });
-    connect(task_.get(), &Komunikacja::connectProblem, this, [this](const QString& cause) { lastProblem_ = cause; });
-    connect(task_.get(), &Komunikacja::linkLost, this, [this] { connected_ = false; });
-    connect(task_.get(), &Komunikacja::finished, this, [this] { ended_ = true; });
-    connect(task_.get(), &Komunikacja::requestDone, this, [this](int code, int result) { done_ = {code, result}; });
-    connect(task_.get(), &Komunikacja::statusDecoded, this,
+    connect(task_.get(), &LinkTask::connectProblem, this, [this](const QString& cause) { lastProblem_ = cause; });
+    connect(task_.get(), &LinkTask::linkLost, this, [this] { connected_ = false; });
+    connect(task_.get(), &LinkTask::finished, this, [this] { ended_ = true; });
+    connect(task_.get(), &LinkTask::requestDone, this, [this](int code, int result) { done_ = {code, result}; });
+    connect(task_.get(), &LinkTask::statusDecoded, this,
             [this](const PanelStatus& s, const QString&) { status_ = s; });
-    connect(task_.get(), &Komunikacja::configurationRead, this, [this](const ConfigDatabase& d) { image_ = d; });
-    connect(task_.get(), &Komunikacja::eventsRead, this,
+    connect(task_.get(), &LinkTask::configurationRead, this, [this](const ConfigDatabase& d) { image_ = d; });
+    connect(task_.get(), &LinkTask::eventsRead, this,
             [this](const QByteArray& records, int count) { events_ = EventsRead{records, count}; });
 }
 

@@ -5,7 +5,7 @@
 
 #include "Cli.h"
 
-#include "link/Komunikacja.h"
+#include "link/session/LinkTask.h"
 
 #include <QEventLoop>
 #include <QObject>
@@ -51,14 +51,14 @@ public:
         int count = 0;
     };
     const std::optional<EventsRead>& lastEvents() const { return events_; }
-    Komunikacja& task() { return *task_; }
+    LinkTask& task() { return *task_; }
 
 private:
     bool waitFor(const std::function<bool()>& done, int timeoutMs);
 
     const Context& ctx_;
     QString setupError_;
-    std::unique_ptr<Komunikacja> task_;
+    std::unique_ptr<LinkTask> task_;
     SessionFacts facts_;
     bool connected_ = false;
     bool ended_ = false;

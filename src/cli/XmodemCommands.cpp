@@ -2,10 +2,10 @@
 // a serial device, so it can be tried against other XMODEM programs.
 #include "Cli.h"
 
-#include "core/AtomicFile.h"
-#include "core/Xmodem.h"
-#include "link/SerialChannel.h"
-#include "link/comm.h"
+#include "core/base/AtomicFile.h"
+#include "core/protocol/Xmodem.h"
+#include "link/serial/SerialChannel.h"
+#include "link/serial/SerialPort.h"
 
 #include <QFile>
 
@@ -102,11 +102,11 @@ int cmdXmodem(const Context& ctx, bool send)
     std::signal(SIGINT, onSignal);
     std::signal(SIGTERM, onSignal);
 
-    TCommPort port;
+    SerialPort port;
     try {
         port.setPortName(a.port);
         port.open();
-    } catch (const ECommError& e) {
+    } catch (const SerialPortError& e) {
         printError(a.port.toStdString() + ": cannot open (" + e.what() + ")");
         return ExitFailed;
     }
@@ -116,10 +116,10 @@ int cmdXmodem(const Context& ctx, bool send)
     int r = 0;
     std::vector<uint8_t> buffer;
     if (send) {
-        r = xm.XmodemSend({reinterpret_cast<const uint8_t*>(payload.constData()), static_cast<std::size_t>(payload.size())});
+        r = xm.xmodemSend({reinterpret_cast<const uint8_t*>(payload.constData()), static_cast<std::size_t>(payload.size())});
     } else {
         buffer.resize(static_cast<std::size_t>(a.capacity));
-        r = xm.XmodemReceive(buffer);
+        r = xm.xmodemReceive(buffer);
     }
     if (gAbort && r < 0)
         xm.linkAbort = true;

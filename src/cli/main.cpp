@@ -1,8 +1,8 @@
 #include "Cli.h"
 
-#include "link/Settings.h"
+#include "link/session/Settings.h"
 
-#include "core/SafeFormat.h"
+#include "core/text/SafeFormat.h"
 
 #include <QCoreApplication>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "PanelLine.h"
 
-#include "core/Xmodem.h"
+#include "core/protocol/Xmodem.h"
 
 #include <algorithm>
 #include <cmath>

@@ -9,8 +9,8 @@
 //   - waits shrunk by the inner channel's time scale, as the tool's are.
 #pragma once
 
-#include "core/ByteChannel.h"
-#include "core/FaultyChannel.h"
+#include "core/protocol/ByteChannel.h"
+#include "core/protocol/FaultyChannel.h"
 
 #include <atomic>
 #include <chrono>

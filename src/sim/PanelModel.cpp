@@ -1,9 +1,9 @@
 #include "PanelModel.h"
 
-#include "core/ByteOrder.h"
-#include "core/FactoryDefaults.h"
-#include "core/StatusRecord.h"
-#include "core/TextCodec.h"
+#include "core/base/ByteOrder.h"
+#include "core/config/FactoryDefaults.h"
+#include "core/status/StatusRecord.h"
+#include "core/text/TextCodec.h"
 
 #include <algorithm>
 #include <bit>
@@ -39,7 +39,7 @@ constexpr int kLiveInputs = 4;
 const std::vector<uint8_t>& factoryModuleTable()
 {
     static const std::vector<uint8_t> table = [] {
-        Configinout c;
+        Configuration c;
         FactoryOptions f;
         f.randomBytes = [](std::span<uint8_t> b) { std::fill(b.begin(), b.end(), uint8_t{0}); };
         newConfiguration(c, f);
@@ -77,14 +77,14 @@ int uniform(Rng& rng, int lo, int hi)
 std::vector<uint8_t> section(const ConfigDatabase& image, Sec s)
 {
     std::vector<uint8_t> rec(sectionDef(s).size, 0);
-    if (!image.GetSection(sectionDef(s).name, rec))
+    if (!image.getSection(sectionDef(s).name, rec))
         std::ranges::fill(rec, uint8_t{0});
     return rec;
 }
 
 bool storeSection(ConfigDatabase& image, Sec s, std::span<const uint8_t> rec)
 {
-    if (!image.PutSection(sectionDef(s).name, rec))
+    if (!image.putSection(sectionDef(s).name, rec))
         return false;
     image.writeCrc();
     return true;
@@ -177,7 +177,7 @@ ConfigDatabase factoryImage(uint8_t softVersion, uint8_t hardVersion, std::strin
 {
     // The panel leaves the factory with the tool's new configuration; the
     // demo site then gets its names, a few input types and its own key.
-    Configinout c;
+    Configuration c;
     FactoryOptions factory;
     factory.commPassword = std::string(commPassword);
     factory.randomBytes = [](std::span<uint8_t> b) { std::fill(b.begin(), b.end(), uint8_t{0}); };
@@ -199,8 +199,8 @@ ConfigDatabase factoryImage(uint8_t softVersion, uint8_t hardVersion, std::strin
     put8bit(r[Sec::COMM].subspan(kCommKey, 17), linkKeyText);
 
     c.panelVersions() = {softVersion, hardVersion, db::CurrentFormat};
-    c.ResetDatabase();
-    c.PackConfiguration();
+    c.resetDatabase();
+    c.packConfiguration();
     return c.database();
 }
 
@@ -214,7 +214,7 @@ ImageFault checkImage(const ConfigDatabase& image, uint16_t expectedCrc)
     if (image.formatVersion() > db::CurrentFormat)
         return ImageFault::NewerFormat;
     WorkingRecords records;
-    if (!UnpackInto(image, records))
+    if (!unpackInto(image, records))
         return ImageFault::Layout;
     return ImageFault::None;
 }

@@ -4,9 +4,9 @@
 // its own while time passes. Not thread-safe: VirtualPanel guards it.
 #pragma once
 
-#include "core/Configinout.h"
-#include "core/Ixocommtask.h"
-#include "core/VmpcCrypt.h"
+#include "core/config/Configuration.h"
+#include "core/protocol/Requests.h"
+#include "core/base/VmpcCrypt.h"
 
 #include <array>
 #include <chrono>

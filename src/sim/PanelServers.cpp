@@ -1,7 +1,7 @@
 #include "PanelServers.h"
 
-#include "core/ByteOrder.h"
-#include "link/TcpChannel.h"
+#include "core/base/ByteOrder.h"
+#include "link/net/TcpChannel.h"
 
 #include <QHostAddress>
 #include <QTcpServer>

@@ -7,7 +7,7 @@
 #include "PtyPort.h"
 #include "VirtualPanel.h"
 
-#include "core/Operatorthread.h"
+#include "core/protocol/Login.h"
 
 #include <cstdint>
 #include <functional>

@@ -3,7 +3,7 @@
 // talks on the master side.
 #pragma once
 
-#include "core/ByteChannel.h"
+#include "core/protocol/ByteChannel.h"
 
 #include <cstddef>
 #include <cstdint>

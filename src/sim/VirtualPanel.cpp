@@ -2,10 +2,10 @@
 
 #include "PanelLine.h"
 
-#include "core/ByteOrder.h"
-#include "core/Crc16.h"
-#include "core/LinkLz.h"
-#include "core/TextCodec.h"
+#include "core/base/ByteOrder.h"
+#include "core/base/Crc16.h"
+#include "core/protocol/LinkLz.h"
+#include "core/text/TextCodec.h"
 
 #include <algorithm>
 #include <cctype>
@@ -139,7 +139,7 @@ struct VirtualPanel::Session {
     bool relay = false;
     bool gprs = false;
 
-    bool send(std::span<const uint8_t> data) { return xm.LinkSend(data) > 0; }
+    bool send(std::span<const uint8_t> data) { return xm.linkSend(data) > 0; }
     bool sendResult(int32_t value) { return send(resultWordBytes(value)); }
     // An 8-bit text with its terminator.
     bool sendText(std::string_view utf8)
@@ -170,7 +170,7 @@ struct VirtualPanel::Session {
         if (!line.pause(static_cast<int>(kFirstAsk.count())))
             return {};
         std::vector<uint8_t> buf(capacity);
-        const int n = xm.LinkReceive(buf);
+        const int n = xm.linkReceive(buf);
         buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         return buf;
     }
@@ -284,7 +284,7 @@ SessionEnd VirtualPanel::serve(ByteChannel& channel, LinkKind kind)
                 n = receiveFastBody(line, xm.linkKey(), options_.linkIv, msg);
             } else {
                 line.pushBack(static_cast<uint8_t>(b), true);
-                n = xm.LinkReceive(msg);
+                n = xm.linkReceive(msg);
             }
             if (n < 1) {
                 // A damaged request: the tool sends it again or gives up.
@@ -592,7 +592,7 @@ void VirtualPanel::writeConfiguration(Session& s, std::span<const uint8_t> msg)
         break;
     case rq::WriteCompressed: {
         const std::size_t n = std::min<std::size_t>(header->length, data.size());
-        const LzResult r = LzDecompress(std::span(data).first(n), candidate.bytes());
+        const LzResult r = lzDecompress(std::span(data).first(n), candidate.bytes());
         decoded = r.ok() && r.length == kConfigDatabaseSize;
         break;
     }
@@ -749,16 +749,16 @@ void VirtualPanel::audioUpload(Session& s, std::span<const uint8_t> msg)
 
 RpnResult VirtualPanel::loadConfiguration(const std::filesystem::path& path, const FileCrypto& crypto, bool takeBoardId)
 {
-    Configinout config;
-    RpnResult r = LoadConfigurationFile(config, path, crypto);
+    Configuration config;
+    RpnResult r = loadConfigurationFile(config, path, crypto);
     if (!r.ok())
         return r;
     // The image carries this panel's versions, not those of the panel the
     // file was saved from.
     const PanelIdentity id = identity();
     config.panelVersions() = PanelVersions{id.softVersion, id.hardVersion, db::CurrentFormat};
-    config.ResetDatabase();
-    if (config.PackConfiguration() == 0) {
+    config.resetDatabase();
+    if (config.packConfiguration() == 0) {
         r.status = RpnStatus::PackFailed;
         return r;
     }

@@ -11,9 +11,9 @@
 
 #include "PanelModel.h"
 
-#include "core/ConfigFile.h"
-#include "core/FaultyChannel.h"
-#include "core/Xmodem.h"
+#include "core/config/ConfigFile.h"
+#include "core/protocol/FaultyChannel.h"
+#include "core/protocol/Xmodem.h"
 
 #include <atomic>
 #include <filesystem>

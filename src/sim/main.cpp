@@ -8,7 +8,7 @@
 #include "PanelServers.h"
 #include "VirtualPanel.h"
 
-#include "link/Settings.h"
+#include "link/session/Settings.h"
 
 #include <QCoreApplication>
 

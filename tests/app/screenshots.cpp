@@ -1,9 +1,9 @@
 // Takes the screenshots of docs/screenshots from the running window: connects
 // to the built-in virtual panel, reads the configuration and the events, and
 // grabs each page.   dm_screenshots OUTPUT_DIR [pl|en|sk]
-#include "app/EventsPage.h"
-#include "app/LiveViews.h"
-#include "app/Tokno.h"
+#include "app/pages/EventsPage.h"
+#include "app/pages/LiveViews.h"
+#include "app/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
@@ -27,10 +27,10 @@ int main(int argc, char** argv)
     const QString lang = argc > 2 ? QString::fromLatin1(argv[2]) : QStringLiteral("pl");
     QDir().mkpath(out);
     QTemporaryDir cfg;
-    ToknoOptions o;
+    MainWindowOptions o;
     o.settingsPath = cfg.filePath(QStringLiteral("config.ini"));
     o.usbLister = [] { return QList<PortEntry>{}; };
-    Tokno w(o);
+    MainWindow w(o);
     w.switchLanguage(lang == QLatin1String("en") ? Lang::English : lang == QLatin1String("sk") ? Lang::Slovak : Lang::Polish);
     w.resize(1180, 760);
     w.show();
@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         return 1;
     }
     bool read = false;
-    QObject::connect(w.task(), &Komunikacja::requestDone, &w, [&](int code, int) {
+    QObject::connect(w.task(), &LinkTask::requestDone, &w, [&](int code, int) {
         if (code == rq::ReadConfig)
             read = true;
     });

@@ -1,18 +1,18 @@
 // The live status views and the event page: what each cell shows for a
 // status record, how the pages follow records, link loss and a language
 // change, the output switches, and the event grid with its CSV export.
-#include "app/ConfigLabels.h"
-#include "app/EventsPage.h"
-#include "app/LiveViews.h"
-#include "app/StatusIcons.h"
+#include "app/pages/ConfigLabels.h"
+#include "app/pages/EventsPage.h"
+#include "app/pages/LiveViews.h"
+#include "app/widgets/StatusIcons.h"
 
-#include "core/Configinout.h"
-#include "core/Csv.h"
-#include "core/Events.h"
-#include "core/Localisation.h"
-#include "core/TextCodec.h"
-#include "link/Komunikacja.h"
-#include "link/Settings.h"
+#include "core/config/Configuration.h"
+#include "core/base/Csv.h"
+#include "core/events/Events.h"
+#include "core/text/Localisation.h"
+#include "core/text/TextCodec.h"
+#include "link/session/LinkTask.h"
+#include "link/session/Settings.h"
 #include "sim/PanelModel.h"
 
 #include <QApplication>
@@ -55,9 +55,9 @@ void putName(std::span<uint8_t> section, std::size_t recordSize, int index, std:
 
 // Outputs 9..12 on KOM-8R:1 (slot 10); KOM-8R:2 (slot 11) claims 250 outputs
 // from output 21, far past the panel's 24.
-std::unique_ptr<Configinout> sampleConfig()
+std::unique_ptr<Configuration> sampleConfig()
 {
-    auto c = std::make_unique<Configinout>();
+    auto c = std::make_unique<Configuration>();
     WorkingRecords& r = c->records();
     putName(r[Sec::INPUT], kInputRecordSize, 0, kInputNameSize, "Drzwi wejściowe");
     putName(r[Sec::INPUT], kInputRecordSize, 31, kInputNameSize, "Garaż");
@@ -395,7 +395,7 @@ void ViewsTest::outputGridPlacesNamesAndLamps()
     QCOMPARE(lit(), QList<int>{23});
 
     // A new configuration relabels in place.
-    Configinout plain;
+    Configuration plain;
     views.setConfiguration(plain);
     QCOMPARE(cell(grid, 9, 1), QString());
     QCOMPARE(cell(grid, 0, 2), QString());

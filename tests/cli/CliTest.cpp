@@ -1,7 +1,7 @@
 // Runs the dravalon program as a script would and checks exit codes and output.
-#include "core/ByteOrder.h"
-#include "core/ConfigFile.h"
-#include "core/TextCodec.h"
+#include "core/base/ByteOrder.h"
+#include "core/config/ConfigFile.h"
+#include "core/text/TextCodec.h"
 #include "CliFixture.h"
 #include "core/Fixtures.h"
 
@@ -30,7 +30,7 @@ protected:
     void save(const char* name)
     {
         auto c = test::packedConfig(42);
-        ASSERT_TRUE(SaveConfigurationFile(c, p(name), FileCrypto::builtin()).ok());
+        ASSERT_TRUE(saveConfigurationFile(c, p(name), FileCrypto::builtin()).ok());
     }
     static std::vector<uint8_t> read(const std::string& path)
     {
@@ -115,7 +115,7 @@ TEST_F(CliTest, DumpShowsTheBoardIdAsItStands)
     auto c = test::packedConfig(42);
     const uint8_t id[16] = {'A', 'B', 0x01, '\\', 0xFF, 'C', 0, 0, 'D', 0, 0, 0, 0, 0, 0, 0x7F};
     std::copy(std::begin(id), std::end(id), c.boardId().begin());
-    ASSERT_TRUE(SaveConfigurationFile(c, p("odd.rpn"), FileCrypto::builtin()).ok());
+    ASSERT_TRUE(saveConfigurationFile(c, p("odd.rpn"), FileCrypto::builtin()).ok());
 
     const std::string escaped = R"(AB\x01\x5C\xFFC\x00\x00D\x00\x00\x00\x00\x00\x00\x7F)";
     test::CliRun r = run("dump '" + p("odd.rpn") + "'");
@@ -292,12 +292,12 @@ TEST_F(CliTest, NewSavesAFactoryConfiguration)
     EXPECT_EQ(o["storedCrc"].toInt(), o["computedCrc"].toInt());
 
     auto load = [&](const char* name) {
-        Configinout c;
-        EXPECT_TRUE(LoadConfigurationFile(c, p(name), FileCrypto::builtin()).ok()) << name;
+        Configuration c;
+        EXPECT_TRUE(loadConfigurationFile(c, p(name), FileCrypto::builtin()).ok()) << name;
         return c;
     };
-    auto inputName = [](const Configinout& c) { return std::string(fieldBytes(c.records()[Sec::INPUT].first(21))); };
-    Configinout en1 = load("en1.rpn"), en2 = load("en2.rpn");
+    auto inputName = [](const Configuration& c) { return std::string(fieldBytes(c.records()[Sec::INPUT].first(21))); };
+    Configuration en1 = load("en1.rpn"), en2 = load("en2.rpn");
     EXPECT_EQ(inputName(en1), "Input 1");
     EXPECT_EQ(inputName(load("pl.rpn")), "Wejście 1");
     EXPECT_EQ(inputName(load("sk.rpn")), "Vstup 1");
@@ -318,8 +318,8 @@ TEST_F(CliTest, NewTakesSettingsAndFailsCleanly)
     test::CliRun r = run("new -o '" + p("a.rpn") + "'");
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_NE(r.err.find("[Defaults] CommPassword"), std::string::npos) << r.err;
-    Configinout c;
-    ASSERT_TRUE(LoadConfigurationFile(c, p("a.rpn"), FileCrypto::builtin()).ok());
+    Configuration c;
+    ASSERT_TRUE(loadConfigurationFile(c, p("a.rpn"), FileCrypto::builtin()).ok());
     EXPECT_EQ(std::string(fieldBytes(c.records()[Sec::COMM].subspan(1, 7))), "640287");
     EXPECT_EQ(std::string(fieldBytes(c.records()[Sec::WIFI].subspan(40, 64))), "wifi-secret-9");
     EXPECT_EQ(std::string(fieldBytes(c.records().ntpHost())), "time.example.org");

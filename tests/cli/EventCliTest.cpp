@@ -2,8 +2,8 @@
 // TCP on the loopback interface, and the decoding of raw record dumps.
 #include "CliFixture.h"
 #include "support/SimProcess.h"
-#include "core/Csv.h"
-#include "core/Events.h"
+#include "core/base/Csv.h"
+#include "core/events/Events.h"
 
 #include <QByteArray>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // The online commands of dravalon against the virtual panel program, over a
 // pseudo-terminal and over TCP on the loopback interface.
 #include "CliFixture.h"
-#include "core/ConfigFile.h"
+#include "core/config/ConfigFile.h"
 #include "support/SimProcess.h"
 #include "core/Fixtures.h"
 
@@ -93,13 +93,13 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
     const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " --board-id " + boardId + " ";
 
     ASSERT_EQ(run(at + "read-config -o '" + p("panel.rpn") + "'").exit, 0);
-    Configinout c;
-    ASSERT_TRUE(LoadConfigurationFile(c, p("panel.rpn"), FileCrypto::builtin()).ok());
+    Configuration c;
+    ASSERT_TRUE(loadConfigurationFile(c, p("panel.rpn"), FileCrypto::builtin()).ok());
     // Names the panel shows, edited as an installer would.
     const char* name = "Drzwi wejściowe";
     for (int i = 0; i < 4; ++i)
         std::copy(name, name + std::strlen(name) + 1, c.records()[Sec::INPUT].begin() + i * 122);
-    ASSERT_TRUE(SaveConfigurationFile(c, p("edited.rpn"), FileCrypto::builtin()).ok());
+    ASSERT_TRUE(saveConfigurationFile(c, p("edited.rpn"), FileCrypto::builtin()).ok());
 
     for (const char* enc : {"changes", "compressed", "full", "auto"}) {
         SCOPED_TRACE(enc);
@@ -107,8 +107,8 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
         EXPECT_EQ(r.exit, 0) << r.err;
         // What the panel now holds is what was intended.
         ASSERT_EQ(run(at + "read-config -o '" + p("back.rpn") + "'").exit, 0);
-        Configinout back;
-        ASSERT_TRUE(LoadConfigurationFile(back, p("back.rpn"), FileCrypto::builtin()).ok());
+        Configuration back;
+        ASSERT_TRUE(loadConfigurationFile(back, p("back.rpn"), FileCrypto::builtin()).ok());
         EXPECT_TRUE(std::equal(back.records()[Sec::INPUT].begin(), back.records()[Sec::INPUT].end(),
                                c.records()[Sec::INPUT].begin()));
     }

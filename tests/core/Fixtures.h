@@ -1,8 +1,8 @@
 // Small builders for test images.
 #pragma once
 
-#include "core/ConfigFile.h"
-#include "core/Configinout.h"
+#include "core/config/ConfigFile.h"
+#include "core/config/Configuration.h"
 
 #include <cstdint>
 #include <random>
@@ -40,16 +40,16 @@ inline void fillScreen(ScreenImage& s, unsigned seed)
 }
 
 // A configuration with random records, screen and board ID, packed.
-inline Configinout packedConfig(unsigned seed)
+inline Configuration packedConfig(unsigned seed)
 {
-    Configinout c;
+    Configuration c;
     fillRecords(c.records(), seed);
     fillScreen(c.screen(), seed + 1);
     const char id[] = "0123456789ABCDEF";
     std::copy(id, id + 16, c.boardId().begin());
     c.panelVersions() = {23, 10, 0};
-    c.ResetDatabase();
-    c.PackConfiguration();
+    c.resetDatabase();
+    c.packConfiguration();
     return c;
 }
 
@@ -57,11 +57,11 @@ inline Configinout packedConfig(unsigned seed)
 inline std::vector<uint8_t> rpnOf(const ConfigDatabase& d, const ScreenImage& screen, const BoardId& id,
                                   const FileCrypto& crypto = FileCrypto::builtin())
 {
-    Configinout c;
+    Configuration c;
     c.database() = d;
     c.screen() = screen;
     c.boardId() = id;
-    return BuildConfigurationFile(c, crypto);
+    return buildConfigurationFile(c, crypto);
 }
 
 } // namespace dm::test

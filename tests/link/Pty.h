@@ -3,7 +3,7 @@
 // the panel or another program.
 #pragma once
 
-#include "core/ByteChannel.h"
+#include "core/protocol/ByteChannel.h"
 
 #include <fcntl.h>
 #include <poll.h>

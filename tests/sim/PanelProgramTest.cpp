@@ -1,15 +1,15 @@
 // The dravalon-panel-sim program as the tool meets it: on a pseudo-terminal
 // opened like the panel's USB port, on a loopback TCP port (raw, or after the
 // login exchange), and behind its relay server.
-#include "core/ByteOrder.h"
-#include "core/Ixocommtask.h"
-#include "core/Operatorthread.h"
-#include "core/StatusRecord.h"
-#include "core/Xmodem.h"
-#include "link/SerialChannel.h"
-#include "link/TcpChannel.h"
-#include "link/Discovery.h"
-#include "link/comm.h"
+#include "core/base/ByteOrder.h"
+#include "core/protocol/Requests.h"
+#include "core/protocol/Login.h"
+#include "core/status/StatusRecord.h"
+#include "core/protocol/Xmodem.h"
+#include "link/serial/SerialChannel.h"
+#include "link/net/TcpChannel.h"
+#include "link/net/Discovery.h"
+#include "link/serial/SerialPort.h"
 
 #include <QHostAddress>
 #include <QProcess>
@@ -76,7 +76,7 @@ int32_t resultWithin(Xmodem& xm, int seconds)
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     for (;;) {
         uint8_t b[4];
-        if (xm.LinkReceive(b) == 4)
+        if (xm.linkReceive(b) == 4)
             return resultWord(b);
         if (std::chrono::steady_clock::now() > deadline)
             return rw::TimedOut;
@@ -87,10 +87,10 @@ int32_t resultWithin(Xmodem& xm, int seconds)
 IdentifyInfo identify(Xmodem& xm)
 {
     const auto msg = messageBytes(makeRequest(rq::Identify));
-    if (xm.LinkSend(msg) < 1)
+    if (xm.linkSend(msg) < 1)
         return {};
     std::vector<uint8_t> reply(kIdentifyReplyCapacity);
-    const int n = xm.LinkReceive(reply);
+    const int n = xm.linkReceive(reply);
     if (n < 1)
         return {};
     return parseIdentify(std::span(reply).first(static_cast<std::size_t>(n)));
@@ -110,21 +110,21 @@ TEST(PanelProgram, ServesOnAPseudoTerminal)
         ASSERT_EQ(sim.firstLine().rfind("/dev/", 0), 0u) << sim.firstLine();
 
         {
-            TCommPort port;
+            SerialPort port;
             port.setPortName(QString::fromStdString(sim.firstLine()));
             ASSERT_NO_THROW(port.open());
             std::atomic<bool> abort{false};
             SerialChannel channel(port, &abort);
             Xmodem xm(channel);
-            xm.PurgeInput();
+            xm.purgeInput();
             const IdentifyInfo info = identify(xm);
             EXPECT_TRUE(info.compatible());
             EXPECT_EQ(boardIdText(info.boardId), "PTY0TEST0PANEL01");
 
-            ASSERT_GT(xm.LinkSend(messageBytes(makeReadEvents(true))), 0);
+            ASSERT_GT(xm.linkSend(messageBytes(makeReadEvents(true))), 0);
             EXPECT_EQ(resultWithin(xm, 10), 30);
             std::vector<uint8_t> block(kEventBlockSize);
-            EXPECT_EQ(xm.LinkReceive(block), static_cast<int>(kEventBlockSize));
+            EXPECT_EQ(xm.linkReceive(block), static_cast<int>(kEventBlockSize));
             port.close();
         }
 
@@ -147,7 +147,7 @@ TEST(PanelProgram, AToolThatLetsGoMidReplyLeavesThePanelReady)
     ASSERT_TRUE(sim.start({"--no-live"}));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        TCommPort port;
+        SerialPort port;
         port.setPortName(QString::fromStdString(sim.firstLine()));
         ASSERT_NO_THROW(port.open());
         std::atomic<bool> abort{false};
@@ -155,8 +155,8 @@ TEST(PanelProgram, AToolThatLetsGoMidReplyLeavesThePanelReady)
         Xmodem xm(channel);
         // The first request of the new connection is answered.
         EXPECT_TRUE(identify(xm).compatible());
-        ASSERT_GT(xm.LinkSend(messageBytes(makeRequest(rq::Status))), 0);
-        xm.SendByte('C');
+        ASSERT_GT(xm.linkSend(messageBytes(makeRequest(rq::Status))), 0);
+        xm.sendByte('C');
         for (int i = 0; i < 200 && channel.readByte(1000) >= 0; ++i) {
         }
         port.close();
@@ -170,7 +170,7 @@ TEST(PanelProgram, AnIdlePanelAsksForARequestAtTheReceiversRhythm)
     // connection.
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--no-live"}));
-    TCommPort port;
+    SerialPort port;
     port.setPortName(QString::fromStdString(sim.firstLine()));
     ASSERT_NO_THROW(port.open());
     std::atomic<bool> abort{false};
@@ -192,21 +192,21 @@ TEST(PanelProgram, StaysInStepWithTheToolsPollingRhythm)
     // step with the panel.
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--no-live"}));
-    TCommPort port;
+    SerialPort port;
     port.setPortName(QString::fromStdString(sim.firstLine()));
     ASSERT_NO_THROW(port.open());
     std::atomic<bool> abort{false};
     SerialChannel channel(port, &abort);
     Xmodem xm(channel);
-    xm.PurgeInput();
+    xm.purgeInput();
     ASSERT_TRUE(identify(xm).compatible());
     int answered = 0;
     for (int i = 0; i < 12; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        if (xm.LinkSend(messageBytes(makeRequest(rq::Status))) < 1)
+        if (xm.linkSend(messageBytes(makeRequest(rq::Status))) < 1)
             continue;
         std::vector<uint8_t> record(kStatusCapacity);
-        if (statusLengthAccepted(static_cast<std::size_t>(std::max(0, xm.LinkReceive(record)))))
+        if (statusLengthAccepted(static_cast<std::size_t>(std::max(0, xm.linkReceive(record)))))
             ++answered;
     }
     EXPECT_EQ(answered, 12);
@@ -237,15 +237,15 @@ TEST(PanelProgram, ServesOnLoopbackTcpScrambled)
         EXPECT_TRUE(info.compatible());
         EXPECT_EQ(info.fastLink, 1);
 
-        ASSERT_GT(xm.LinkSend(messageBytes(makeReadConfig("s3cr3t"))), 0);
+        ASSERT_GT(xm.linkSend(messageBytes(makeReadConfig("s3cr3t"))), 0);
         ASSERT_EQ(resultWithin(xm, 10), rw::Ok);
         std::vector<uint8_t> reply(kConfigDatabaseSize);
-        const int n = xm.LinkReceive(reply);
+        const int n = xm.linkReceive(reply);
         ASSERT_GT(n, 0);
         const auto image = parseConfigReply(std::span(reply).first(static_cast<std::size_t>(n)));
         ASSERT_TRUE(image);
         std::vector<uint8_t> comm(sectionDef(Sec::COMM).size);
-        ASSERT_TRUE(image->GetSection("COMM", comm));
+        ASSERT_TRUE(image->getSection("COMM", comm));
         EXPECT_EQ(0, std::memcmp(&comm[13], key, 16));
         socket.disconnectFromHost();
     }
@@ -331,17 +331,17 @@ VmpcKey linkKey()
 // comes first (the tool does not wait for one there).
 void readsConfiguration(Xmodem& xm, bool gprs = false)
 {
-    ASSERT_GT(xm.LinkSend(messageBytes(makeReadConfig("640287"))), 0);
+    ASSERT_GT(xm.linkSend(messageBytes(makeReadConfig("640287"))), 0);
     if (!gprs) {
         ASSERT_EQ(resultWithin(xm, 10), rw::Ok);
     }
     std::vector<uint8_t> reply(kConfigDatabaseSize);
-    const int n = xm.LinkReceive(reply);
+    const int n = xm.linkReceive(reply);
     ASSERT_GT(n, 0);
     const auto image = parseConfigReply(std::span(reply).first(static_cast<std::size_t>(n)));
     ASSERT_TRUE(image);
     std::vector<uint8_t> comm(sectionDef(Sec::COMM).size);
-    ASSERT_TRUE(image->GetSection("COMM", comm));
+    ASSERT_TRUE(image->getSection("COMM", comm));
     EXPECT_EQ(0, std::memcmp(&comm[13], kLinkKey, 16));
 }
 

@@ -4,11 +4,11 @@
 // exchange must come through, and the link must stay in step for the next.
 #include "sim/VirtualPanel.h"
 
-#include "core/FaultyChannel.h"
-#include "core/Ixocommtask.h"
-#include "core/MemoryChannel.h"
-#include "core/StatusRecord.h"
-#include "core/Xmodem.h"
+#include "core/protocol/FaultyChannel.h"
+#include "core/protocol/Requests.h"
+#include "core/protocol/MemoryChannel.h"
+#include "core/status/StatusRecord.h"
+#include "core/protocol/Xmodem.h"
 
 #include <gtest/gtest.h>
 
@@ -70,10 +70,10 @@ bool statusRound(Xmodem& xm)
 {
     // A request whose blocks all came through is answered, also when the
     // answer to its end was lost: the reply is the confirmation.
-    if (xm.LinkSend(messageBytes(makeRequest(rq::Status))) < 1 && !xm.endUnconfirmed())
+    if (xm.linkSend(messageBytes(makeRequest(rq::Status))) < 1 && !xm.endUnconfirmed())
         return false;
     std::vector<uint8_t> record(kStatusCapacity);
-    const int n = xm.LinkReceive(record);
+    const int n = xm.linkReceive(record);
     return n > 0 && statusLengthAccepted(static_cast<std::size_t>(n))
         && decodeStatus(std::span(record).first(static_cast<std::size_t>(n)), 36).has_value();
 }
@@ -108,7 +108,7 @@ TEST(TransferFaults, AnIsolatedFaultIsAlwaysRecovered)
 
         const uint8_t id[1] = {rq::Identify};
         std::vector<uint8_t> reply(kIdentifyReplyCapacity);
-        const bool identified = xm.LinkSend(id) > 0 && xm.LinkReceive(reply) > 0 && parseIdentify(reply).compatible();
+        const bool identified = xm.linkSend(id) > 0 && xm.linkReceive(reply) > 0 && parseIdentify(reply).compatible();
         const bool first = identified && statusRound(xm);
         const bool second = first && statusRound(xm);
         EXPECT_TRUE(identified && first && second);
@@ -158,7 +158,7 @@ TEST(BackToBackTransfers, APanelThatPurgesLiterallyLosesNoRequest)
     CountingLine line(*toolEnd);
     Xmodem xm(line);
     std::thread t([&, p = panelEnd.get()] { panel.serve(*p); });
-    ASSERT_GT(xm.LinkSend(messageBytes(makeReadEvents(true))), 0);
+    ASSERT_GT(xm.linkSend(messageBytes(makeReadEvents(true))), 0);
     line.requests = 0;
     const EventReadOutcome out = receiveEvents(xm);
     EXPECT_EQ(out.kind, EventReadOutcome::Kind::Ok);

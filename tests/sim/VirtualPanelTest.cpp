@@ -2,12 +2,12 @@
 // nothing but the core transfer and message layers on our end.
 #include "sim/VirtualPanel.h"
 
-#include "core/ByteOrder.h"
-#include "core/Ixocommtask.h"
-#include "core/MemoryChannel.h"
-#include "core/StatusRecord.h"
-#include "core/TextCodec.h"
-#include "core/Xmodem.h"
+#include "core/base/ByteOrder.h"
+#include "core/protocol/Requests.h"
+#include "core/protocol/MemoryChannel.h"
+#include "core/status/StatusRecord.h"
+#include "core/text/TextCodec.h"
+#include "core/protocol/Xmodem.h"
 
 #include <gtest/gtest.h>
 
@@ -71,18 +71,18 @@ struct Rig {
     static VmpcKey keyOf(const ConfigDatabase& image)
     {
         std::vector<uint8_t> comm(sectionDef(Sec::COMM).size);
-        image.GetSection("COMM", comm);
+        image.getSection("COMM", comm);
         VmpcKey k{};
         std::memcpy(k.data(), &comm[13], k.size());
         return k;
     }
 
-    bool send(const Request& r) { return xm->LinkSend(messageBytes(r)) > 0; }
-    bool send(std::span<const uint8_t> bytes) { return xm->LinkSend(bytes) > 0; }
+    bool send(const Request& r) { return xm->linkSend(messageBytes(r)) > 0; }
+    bool send(std::span<const uint8_t> bytes) { return xm->linkSend(bytes) > 0; }
     std::vector<uint8_t> receive(std::size_t capacity)
     {
         std::vector<uint8_t> buf(capacity);
-        const int n = xm->LinkReceive(buf);
+        const int n = xm->linkReceive(buf);
         buf.resize(n > 0 ? static_cast<std::size_t>(n) : 0);
         return buf;
     }
@@ -92,7 +92,7 @@ struct Rig {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
         for (;;) {
             uint8_t b[4];
-            if (xm->LinkReceive(b) == 4)
+            if (xm->linkReceive(b) == 4)
                 return resultWord(b);
             if (std::chrono::steady_clock::now() > deadline)
                 return rw::TimedOut;
@@ -177,7 +177,7 @@ TEST(VirtualPanel, ReadsConfigurationRawOrCompressed)
         EXPECT_EQ(image->bytes(), rig.panel.image().bytes());
         EXPECT_EQ(image->computedCrc(), image->storedCrc());
         WorkingRecords records;
-        EXPECT_TRUE(UnpackInto(*image, records));
+        EXPECT_TRUE(unpackInto(*image, records));
     }
 }
 
@@ -212,8 +212,8 @@ namespace {
 // rewritten (too many changes for a list, still compressible).
 ConfigDatabase edited(const ConfigDatabase& base, bool many)
 {
-    Configinout c;
-    EXPECT_TRUE(UnpackInto(base, c.records()));
+    Configuration c;
+    EXPECT_TRUE(unpackInto(base, c.records()));
     auto opt = c.records()[Sec::OPT];
     writeUtf8Field(opt.first(21), "Dom letniskowy", Terminator::Required);
     if (many) {
@@ -222,8 +222,8 @@ ConfigDatabase edited(const ConfigDatabase& base, bool many)
             text[i] = static_cast<uint8_t>("if (IN1) OUT1 = 1;\n"[i % 19]);
     }
     c.panelVersions() = {base.softVersion(), base.hardVersion(), db::CurrentFormat};
-    c.ResetDatabase();
-    EXPECT_EQ(c.PackConfiguration(), kConfigDatabaseSize);
+    c.resetDatabase();
+    EXPECT_EQ(c.packConfiguration(), kConfigDatabaseSize);
     return c.database();
 }
 
@@ -294,12 +294,12 @@ TEST(VirtualPanel, TouchPanelsConfirmAfterTheWrite)
 {
     Rig rig;
     const ConfigDatabase before = rig.panel.image();
-    Configinout c;
-    ASSERT_TRUE(UnpackInto(before, c.records()));
+    Configuration c;
+    ASSERT_TRUE(unpackInto(before, c.records()));
     c.records()[Sec::DEV][9] = 1; // touch panel DXT:1 present
     c.panelVersions() = {before.softVersion(), before.hardVersion(), db::CurrentFormat};
-    c.ResetDatabase();
-    ASSERT_EQ(c.PackConfiguration(), kConfigDatabaseSize);
+    c.resetDatabase();
+    ASSERT_EQ(c.packConfiguration(), kConfigDatabaseSize);
     const WritePlan plan = planConfigWrite(c.database(), &before, false, false);
     ASSERT_TRUE(rig.send(plan.header()));
     ASSERT_TRUE(rig.send(plan.data));
@@ -313,18 +313,18 @@ TEST(VirtualPanel, NetworkWriteTakesTheNewKeyAtOnce)
     EXPECT_EQ(rig.identify().fastLink, 1);
 
     const ConfigDatabase before = rig.panel.image();
-    Configinout c;
-    ASSERT_TRUE(UnpackInto(before, c.records()));
+    Configuration c;
+    ASSERT_TRUE(unpackInto(before, c.records()));
     const char key[] = "q7w8e9r0t1y2u3i4";
     std::memcpy(&c.records()[Sec::COMM][13], key, 16);
     c.panelVersions() = {before.softVersion(), before.hardVersion(), db::CurrentFormat};
-    c.ResetDatabase();
-    ASSERT_EQ(c.PackConfiguration(), kConfigDatabaseSize);
+    c.resetDatabase();
+    ASSERT_EQ(c.packConfiguration(), kConfigDatabaseSize);
     const WritePlan plan = planConfigWrite(c.database(), &before, false, false);
     ASSERT_TRUE(rig.send(plan.header()));
     ASSERT_TRUE(rig.send(plan.data));
     // As the tool does: the new key from the moment its data is out.
-    rig.xm->LoadLinkKey(c.records());
+    rig.xm->loadLinkKey(c.records());
     EXPECT_EQ(rig.result(7), rw::Ok);
     EXPECT_EQ(boardIdText(rig.identify().boardId), boardIdText(rig.panel.identity().boardId));
 }
@@ -582,16 +582,16 @@ TEST(VirtualPanel, AudioUploadKeepsTheSessionInStep)
 
 TEST(VirtualPanel, StartsFromAConfigurationFile)
 {
-    Configinout c;
+    Configuration c;
     VirtualPanel factory(quiet());
-    ASSERT_TRUE(UnpackInto(factory.image(), c.records()));
+    ASSERT_TRUE(unpackInto(factory.image(), c.records()));
     writeUtf8Field(c.records()[Sec::OPT].first(21), "Biuro", Terminator::Required);
     c.screen()[kScreenSlotSize + 5] = 0x77;
     const char id[] = "FILE0BOARD0ID123";
     std::memcpy(c.boardId().data(), id, 16);
     c.panelVersions() = {30, 10, db::CurrentFormat};
     const auto path = std::filesystem::temp_directory_path() / ("dm-sim-" + std::to_string(::getpid()) + ".rpn");
-    ASSERT_TRUE(SaveConfigurationFile(c, path, FileCrypto::builtin()).ok());
+    ASSERT_TRUE(saveConfigurationFile(c, path, FileCrypto::builtin()).ok());
 
     Rig rig;
     ASSERT_TRUE(rig.panel.loadConfiguration(path, FileCrypto::builtin()).ok());
@@ -602,7 +602,7 @@ TEST(VirtualPanel, StartsFromAConfigurationFile)
     const auto image = parseConfigReply(rig.receive(kConfigDatabaseSize));
     ASSERT_TRUE(image);
     WorkingRecords records;
-    ASSERT_TRUE(UnpackInto(*image, records));
+    ASSERT_TRUE(unpackInto(*image, records));
     EXPECT_EQ(readUtf8Field(records[Sec::OPT].first(21)), "Biuro");
     // The image carries this panel's software version, not the file's.
     EXPECT_EQ(image->softVersion(), 36);
@@ -671,7 +671,7 @@ TEST(VirtualPanel, NoAcknowledgementFault)
     ASSERT_TRUE(rig.identify().compatible());
     rig.toolEnd->setTimeScale(0.05); // our sender gives up quickly
     // Then nothing: the tool's send finds no receiver.
-    EXPECT_LT(rig.xm->LinkSend(messageBytes(makeRequest(rq::Identify))), 1);
+    EXPECT_LT(rig.xm->linkSend(messageBytes(makeRequest(rq::Identify))), 1);
 }
 
 TEST(VirtualPanel, PacingHoldsTheWireRate)

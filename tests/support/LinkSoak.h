@@ -6,10 +6,10 @@
 // Needs a QCoreApplication: the task's reports arrive through the event loop.
 #pragma once
 
-#include "core/FaultyChannel.h"
-#include "core/Ixocommtask.h"
-#include "core/MemoryChannel.h"
-#include "link/Komunikacja.h"
+#include "core/protocol/FaultyChannel.h"
+#include "core/protocol/Requests.h"
+#include "core/protocol/MemoryChannel.h"
+#include "link/session/LinkTask.h"
 #include "sim/VirtualPanel.h"
 
 #include <QCoreApplication>
@@ -75,13 +75,13 @@ inline bool sameData(const ConfigDatabase& a, const ConfigDatabase& b)
 // The panel's image with a few names changed, as a user's edit would.
 inline ConfigDatabase edited(const ConfigDatabase& base, uint32_t seed)
 {
-    Configinout c;
+    Configuration c;
     c.database() = base;
-    if (!c.UnpackConfiguration())
+    if (!c.unpackConfiguration())
         return base;
     for (std::size_t i = 0; i < 12; ++i)
         c.records()[Sec::INPUT][i * 122 + 1] = static_cast<uint8_t>('a' + (seed + i) % 26);
-    c.PackConfiguration();
+    c.packConfiguration();
     return c.database();
 }
 
@@ -128,7 +128,7 @@ inline SoakResult runSoak(SoakOp op, const SoakOptions& o)
     t.channel = &toolLine;
     t.timings = LinkTimings{}.scaled(o.timeScale);
     t.timings.resultWaitFactor = o.timeScale;
-    auto task = std::make_unique<Komunikacja>(t);
+    auto task = std::make_unique<LinkTask>(t);
 
     // Reports, taken on this thread.
     QObject here;
@@ -138,17 +138,17 @@ inline SoakResult runSoak(SoakOp op, const SoakOptions& o)
     std::optional<std::pair<QByteArray, int>> read;
     int statuses = 0;
     const QString retrying = QString::fromStdString(tr("DM_RETRYING", Lang::English)).section(QLatin1Char(0x25), 1, 1).mid(1);
-    QObject::connect(task.get(), &Komunikacja::connected, &here, [&](const SessionFacts&) { connected = true; });
-    QObject::connect(task.get(), &Komunikacja::requestDone, &here, [&](int code, int result) {
+    QObject::connect(task.get(), &LinkTask::connected, &here, [&](const SessionFacts&) { connected = true; });
+    QObject::connect(task.get(), &LinkTask::requestDone, &here, [&](int code, int result) {
         if (code == rq::Status)
             ++statuses;
         if (!done && (op == SoakOp::IdentifyStatus ? code == rq::Status : code != rq::Status))
             done = std::pair{code, result};
     });
-    QObject::connect(task.get(), &Komunikacja::configurationRead, &here, [&](const ConfigDatabase& d) { image = d; });
-    QObject::connect(task.get(), &Komunikacja::eventsRead, &here,
+    QObject::connect(task.get(), &LinkTask::configurationRead, &here, [&](const ConfigDatabase& d) { image = d; });
+    QObject::connect(task.get(), &LinkTask::eventsRead, &here,
                      [&](const QByteArray& records, int count) { read = std::pair{records, count}; });
-    QObject::connect(task.get(), &Komunikacja::message, &here, [&](const QString& m, Beep, bool) {
+    QObject::connect(task.get(), &LinkTask::message, &here, [&](const QString& m, Beep, bool) {
         out.retries += m.contains(retrying) ? 1 : 0;
     });
 

@@ -1,0 +1,41 @@
+// Texts of the window: every visible text is fetched by key in the active
+// language, so switching the language re-reads them all.
+#pragma once
+
+#include "core/text/Texts.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <string_view>
+
+namespace dm::app {
+
+// The window's active language (the GUI thread's; read anywhere).
+Lang language();
+void setLanguage(Lang lang);
+
+// The key's text in the active language; the Polish text when the language
+// has none of its own.
+QString ui(std::string_view key);
+QString ui(std::string_view key, Lang lang);
+
+// Qt's own texts (the standard buttons of questions, the file and input
+// dialogs) in `lang`: loads Qt's translation catalog for it from `directory`
+// (empty: Qt's translations directory) in place of the previous language's.
+// English needs none. A missing catalog leaves Qt's English texts and returns
+// false. GUI thread only.
+bool installQtTranslations(Lang lang, const QString& directory = {});
+
+// A page of the main window. Pages bind widgets to what the core computes;
+// retranslate() sets every text they show again from the active language.
+class Page : public QWidget {
+    Q_OBJECT
+public:
+    using QWidget::QWidget;
+    // Key of the page's title in the navigation list.
+    virtual const char* titleKey() const = 0;
+    virtual void retranslate() = 0;
+};
+
+} // namespace dm::app

@@ -1,0 +1,985 @@
+// The main window driven as a user would, against the built-in virtual panel
+// on a pseudo-terminal.
+#include "app/shell/DemoPanel.h"
+#include "app/pages/EventsPage.h"
+#include "app/pages/LiveViews.h"
+#include "app/shell/MainWindow.h"
+
+#include "core/config/ConfigFile.h"
+#include "core/events/Events.h"
+#include "sim/LanResponder.h"
+#include "support/SimProcess.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+#include <QStatusBar>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <QProgressBar>
+#include <QToolBar>
+#include <QToolButton>
+
+#include <sys/stat.h>
+
+#include <deque>
+#include <random>
+
+using namespace dm;
+using namespace dm::app;
+
+namespace {
+
+// The window with its dialogs answered by the test.
+class TestWindow : public MainWindow {
+public:
+    explicit TestWindow(MainWindowOptions o)
+        : MainWindow(std::move(o))
+    {
+    }
+    std::deque<bool> answers;      // yes/no questions, in order; none left: yes
+    QStringList questions;
+    QStringList errors;
+    QString openName, saveName;
+
+protected:
+    bool askYesNo(const QString&, const QString& text) override
+    {
+        questions << text;
+        if (answers.empty())
+            return true;
+        const bool a = answers.front();
+        answers.pop_front();
+        return a;
+    }
+    void showError(const QString&, const QString& text) override { errors << text; }
+    void showInfo(const QString& text) override { infos << text; }
+    QString askOpenFileName(const QString&) override { return openName; }
+    QString askSaveFileName(const QString&) override { return saveName; }
+    std::optional<QString> askText(const QString&, const QString&, const QString& preset, int) override
+    {
+        textPresets << preset;
+        return textAnswer;
+    }
+    bool openUrl(const QUrl& url) override
+    {
+        opened << url;
+        return browser;
+    }
+    std::optional<PanelAddress> askAddress(const QString& title, const QString& host, int port) override
+    {
+        addressTitles << title;
+        addressPresets << PanelAddress{host, port};
+        if (addresses.empty())
+            return std::nullopt;
+        const PanelAddress a = addresses.front();
+        addresses.pop_front();
+        return a;
+    }
+    void showModules(const QString& text) override { moduleReports << text; }
+
+public:
+    QStringList infos;
+    QStringList textPresets;
+    std::optional<QString> textAnswer;
+    bool browser = true;
+    QList<QUrl> opened;
+    std::deque<PanelAddress> addresses; // answers to the address question; none left: cancelled
+    QStringList addressTitles;
+    QList<PanelAddress> addressPresets;
+    QStringList moduleReports;
+};
+
+// Widgets a user reads or clicks, outermost only (a table's buttons and
+// headers belong to the table).
+QList<QWidget*> leafWidgets(QWidget* page)
+{
+    auto isLeaf = [](QWidget* w) {
+        return qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)
+            || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w)
+            || w->objectName().endsWith(QLatin1String("_bar"));
+    };
+    QList<QWidget*> out;
+    for (QWidget* w : page->findChildren<QWidget*>()) {
+        if (!w->isVisible() || !isLeaf(w))
+            continue;
+        bool inner = false;
+        for (QWidget* a = w->parentWidget(); a && a != page; a = a->parentWidget())
+            inner = inner || isLeaf(a);
+        if (!inner)
+            out << w;
+    }
+    return out;
+}
+
+// Empty when every widget has its room: none cut below what it needs, none
+// drawn over another.
+QString crowding(QWidget* page)
+{
+    const QList<QWidget*> leaves = leafWidgets(page);
+    auto rect = [page](QWidget* w) { return QRect(w->mapTo(page, QPoint(0, 0)), w->size()); };
+    auto name = [](QWidget* w) {
+        const auto* l = qobject_cast<QLabel*>(w);
+        return w->metaObject()->className() + QStringLiteral(" ") + (l ? l->text() : w->objectName());
+    };
+    for (int i = 0; i < leaves.size(); ++i) {
+        QWidget* a = leaves[i];
+        const auto* label = qobject_cast<QLabel*>(a);
+        // What its layout must give it: a size set on it, else its hint.
+        QSize need = label && !label->wordWrap() ? label->sizeHint() : a->minimumSizeHint();
+        if (a->minimumWidth() > 0)
+            need.setWidth(a->minimumWidth());
+        if (a->minimumHeight() > 0)
+            need.setHeight(a->minimumHeight());
+        if (a->width() < need.width() || a->height() < need.height())
+            return name(a) + QStringLiteral(" is cut");
+        for (int j = i + 1; j < leaves.size(); ++j)
+            if (rect(a).intersects(rect(leaves[j])))
+                return name(a) + QStringLiteral(" overlaps ") + name(leaves[j]);
+    }
+    return {};
+}
+
+// The texts Qt's own dialogs show: a question's Yes and No, a file dialog's
+// Cancel and its "Look in" label.
+QStringList qtDialogTexts(QWidget* parent)
+{
+    QMessageBox box(QMessageBox::Question, QStringLiteral("t"), QStringLiteral("x"), QMessageBox::Yes | QMessageBox::No,
+                    parent);
+    QFileDialog files(parent);
+    files.setOption(QFileDialog::DontUseNativeDialog);
+    files.setAcceptMode(QFileDialog::AcceptSave);
+    auto* buttons = files.findChild<QDialogButtonBox*>();
+    auto* lookIn = files.findChild<QLabel*>(QStringLiteral("lookInLabel"));
+    return {box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::No)->text(),
+            buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString(), lookIn ? lookIn->text() : QString()};
+}
+
+QString menuTitles(MainWindow& w)
+{
+    QStringList t;
+    for (QAction* a : w.menuBar()->actions())
+        t << a->text();
+    return t.join(QLatin1Char('|'));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir dir_;
+    QString ini() const { return dir_.filePath(QStringLiteral("config.ini")); }
+
+    std::unique_ptr<TestWindow> makeWindow(QList<PortEntry> usbPorts = {}, std::optional<LanDiscoveryOptions> lan = {},
+                                           int baudRate = 0, MainWindowOptions o = {})
+    {
+        o.lanOptions = lan;
+        o.lanPauseMs = 100;
+        o.settingsPath = ini();
+        o.usbLister = [usbPorts] { return usbPorts; };
+        o.demoBaudRate = baudRate;
+        o.linkTimeScale = 0.1;
+        auto w = std::make_unique<TestWindow>(o);
+        w->show();
+        return w;
+    }
+
+    void connectDemo(TestWindow& w)
+    {
+        QCOMPARE(w.connectionPage()->mode(), Mode::Demo);
+        w.connectCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 15000);
+    }
+
+    void closeWindow(TestWindow& w)
+    {
+        w.answers = {true};
+        QVERIFY(w.close());
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(dir_.isValid()); }
+    void init() { QFile::remove(ini()); }
+
+    void missingSettingsStartPolishAndClosingWritesTheFourKeys()
+    {
+        {
+            auto w = makeWindow();
+            QCOMPARE(language(), Lang::Polish);
+            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("Plik|Centrala|Język|Pomoc")));
+            QVERIFY(w->windowTitle().startsWith(QStringLiteral("DravalonManager v")));
+            int checked = 0;
+            for (QAction* a : w->menuActions())
+                if (a->isCheckable() && a->isChecked() && !a->actionGroup())
+                    ++checked;
+            QCOMPARE(checked, 0);
+            QVERIFY(!QFile::exists(ini()) || !QSettings(ini(), QSettings::IniFormat).contains(QStringLiteral("DEVICES/SEARCH")));
+            // The SMS-centre list of data/ is read at start-up.
+            QVERIFY(!w->smsCentres().empty());
+            closeWindow(*w);
+        }
+        QSettings s(ini(), QSettings::IniFormat);
+        QCOMPARE(s.value(QStringLiteral("LANGID/ID")).toInt(), 1);
+        for (const char* k : {"DEVICES/SEARCH", "DEVICES/READAFERCNNT", "CHECKNW/NW"}) {
+            QVERIFY2(s.contains(QLatin1String(k)), k);
+            QCOMPARE(s.value(QLatin1String(k)).toBool(), false);
+        }
+    }
+
+    void languageSwitchesEverythingAndPersists()
+    {
+        {
+            auto w = makeWindow();
+            w->switchLanguage(Lang::English);
+            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("File|Control panel|Language|Help")));
+            QCOMPARE(w->connectionPage()->modeList()->itemText(3), QStringLiteral("4.Virtual control panel (demo)"));
+            w->switchLanguage(Lang::Slovak);
+            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("Súbor|")));
+            closeWindow(*w);
+        }
+        QCOMPARE(QSettings(ini(), QSettings::IniFormat).value(QStringLiteral("LANGID/ID")).toInt(), 3);
+        {
+            auto w = makeWindow();
+            QCOMPARE(language(), Lang::Slovak);
+            w->switchLanguage(Lang::Polish);
+            closeWindow(*w);
+        }
+    }
+
+    void noToTheClosingQuestionChangesNothing()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        w->answers = {false};
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->task() && w->task()->isRunning());
+        QVERIFY(w->isConnected());
+        QVERIFY(!QFile::exists(ini()));
+        closeWindow(*w);
+        QVERIFY(!w->task());
+        QVERIFY(QFile::exists(ini()));
+    }
+
+    void demoSessionReadSaveOpenWriteEvents()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        // Identify: versions and board ID in the status bar.
+        VirtualPanel& panel = w->demoPanel()->panel();
+        QTRY_VERIFY(w->versionsLabel()->text().contains(QStringLiteral("/")));
+        QVERIFY(!w->versionsLabel()->text().contains(QStringLiteral("---")));
+        const QString id = w->connectionPage()->boardIdField()->text();
+        QCOMPARE(id.size(), 16);
+        QVERIFY(w->boardIdLabel()->text().contains(id));
+
+        // Read.
+        bool readDone = false;
+        connect(w->task(), &LinkTask::requestDone, this, [&](int code, int result) {
+            if (code == rq::ReadConfig && result == rw::Ok)
+                readDone = true;
+        });
+        w->readCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(readDone, 30000);
+        Configuration readBack = w->config();
+
+        // Save as, then open the file again: the same records.
+        const QString file = dir_.filePath(QStringLiteral("site.rpn"));
+        w->saveName = file;
+        QVERIFY(w->saveFileAs());
+        QCOMPARE(w->currentFileName(), file);
+        QCOMPARE(QFileInfo(file).size(), qint64(kRpnFileSize));
+        // The message gives the size of the file written.
+        QCOMPARE(w->statusText(), QStringLiteral("Plik zapisany, Nazwa: site.rpn rozmiar:45981 bajtów"));
+        w->newConfiguration();
+        QVERIFY(!(w->config().records() == readBack.records()));
+        w->openName = file;
+        w->openFile();
+        QVERIFY(w->errors.isEmpty());
+        QVERIFY(w->config().records() == readBack.records());
+
+        // Change a name and write back: the panel holds our image.
+        auto out1 = w->config().records()[Sec::OUT];
+        const char name[] = "Brama";
+        std::fill(out1.begin(), out1.begin() + 21, uint8_t(0));
+        std::memcpy(out1.data(), name, sizeof name - 1);
+        bool written = false;
+        connect(w->task(), &LinkTask::requestDone, this, [&](int code, int result) {
+            if (code == rq::WriteConfig && result == rw::Ok)
+                written = true;
+        });
+        w->writeCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(written, 30000);
+        const ConfigDatabase& ours = w->config().database();
+        const ConfigDatabase theirs = panel.image();
+        QVERIFY(std::equal(ours.bytes().begin() + db::DataArea, ours.bytes().begin() + db::DataArea + db::DataAreaSize,
+                           theirs.bytes().begin() + db::DataArea));
+
+        // Events: read the last 100, export CSV.
+        w->showPage(QStringLiteral("eventspage"));
+        auto* readLast = w->eventsPage()->findChild<QPushButton*>(QStringLiteral("readlast100"));
+        QVERIFY(readLast && readLast->isEnabled());
+        readLast->click();
+        QTRY_VERIFY_WITH_TIMEOUT(w->eventsPage()->rowCount() > 0, 30000);
+        const QString csv = dir_.filePath(QStringLiteral("events.csv"));
+        QString error;
+        QVERIFY2(w->eventsPage()->exportCsv(csv, &error), qPrintable(error));
+        QFile f(csv);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.readAll().count('\n') >= w->eventsPage()->rowCount());
+
+        closeWindow(*w);
+    }
+
+    // Connect and disconnect (or quit) at random moments: while the port
+    // opens, during identify, with the first status polls under way.
+    void quickDisconnectOrQuitIsSafe()
+    {
+        std::mt19937 rng(11);
+        for (int round = 0; round < 12; ++round) {
+            const int delay = std::uniform_int_distribution<int>(0, 400)(rng);
+            auto w = makeWindow({}, {}, 460800);
+            w->connectCommand();
+            QTest::qWait(delay);
+            if (round % 3 == 2) { // quit during the connect
+                closeWindow(*w);
+                QVERIFY(!w->task());
+                continue;
+            }
+            w->connectCommand(); // Rozłącz
+            QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 10000);
+            QVERIFY(w->connectAction()->isEnabled());
+            QVERIFY(!w->readAction()->isEnabled());
+            // And it connects again afterwards.
+            if (round % 3 == 0) {
+                connectDemo(*w);
+                w->connectCommand();
+                QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 10000);
+            }
+            closeWindow(*w);
+        }
+    }
+
+    // Closing a session says so at once, takes the panel commands away at
+    // once and shows no progress of the panel's restart.
+    void disconnectSaysClosingAtOnce()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        QVERIFY(w->readAction()->isEnabled());
+        w->connectCommand();
+        QCOMPARE(w->statusText(), ui("IDS_519", Lang::Polish));
+        QVERIFY(!w->readAction()->isEnabled());
+        QVERIFY(!w->writeAction()->isEnabled());
+        QVERIFY(!w->progressBar()->isVisible());
+        QVERIFY(w->isDisconnecting());
+        // Nothing the task says about the restart replaces it meanwhile.
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isDisconnecting() || w->statusText() != ui("IDS_519", Lang::Polish), 10000);
+        QVERIFY(!w->progressBar()->isVisible() || !w->isDisconnecting());
+        QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 10000);
+        QCOMPARE(w->statusText(), ui("IDS_520", Lang::Polish));
+        QCOMPARE(w->lastPopup(), ui("IDS_519", Lang::Polish)); // not the restart's own report
+        closeWindow(*w);
+    }
+
+    // Over a whole operation (all its transfers and waits) the bar only
+    // rises, and shows 100 only at the end.
+    void progressRisesOverTheWholeOperation()
+    {
+        auto w = makeWindow({}, {}, 460800);
+        connectDemo(*w);
+        QList<int> seen;
+        QProgressBar* bar = w->progressBar();
+        // Sampled as the user sees it: on every change of the value.
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) {
+            if (bar->isVisible() && bar->maximum() > 0)
+                seen << v;
+        });
+        // Runs one operation; the values the bar showed meanwhile.
+        auto run = [&](const std::function<void()>& start, int code) {
+            seen.clear();
+            int result = -100;
+            auto c = connect(w->task(), &LinkTask::requestDone, this, [&](int done, int r) {
+                if (done == code)
+                    result = r;
+            });
+            start();
+            QTest::qWaitFor([&] { return result != -100; }, 30000);
+            disconnect(c);
+            QTest::qWaitFor([&] { return !bar->isVisible(); }, 5000);
+            return result;
+        };
+        auto risesToTheEnd = [&](const QList<int>& v) {
+            for (int i = 1; i < v.size(); ++i)
+                if (v[i] < v[i - 1])
+                    return false;
+            for (int i = 0; i + 1 < v.size(); ++i)
+                if (v[i] >= 100)
+                    return false;
+            return true;
+        };
+        w->showPage(QStringLiteral("eventspage"));
+        auto* readAll = w->eventsPage()->findChild<QPushButton*>(QStringLiteral("ReadEvents"));
+        QVERIFY(readAll);
+        QCOMPARE(run([&] { readAll->click(); }, rq::ReadEvents), 300);
+        QVERIFY2(seen.size() >= 5 && risesToTheEnd(seen), qPrintable(QDebug::toString(seen)));
+        QCOMPARE(run([&] { w->readCommand(); }, rq::ReadConfig), rw::Ok);
+        QVERIFY2(risesToTheEnd(seen), qPrintable(QDebug::toString(seen)));
+        w->answers = {true};
+        QCOMPARE(run([&] { w->writeCommand(); }, rq::WriteConfig), rw::Ok);
+        QVERIFY2(seen.size() >= 2 && risesToTheEnd(seen), qPrintable(QDebug::toString(seen)));
+        closeWindow(*w);
+
+        // The module check: the panel's wait for its modules, then the list.
+        QSettings(ini(), QSettings::IniFormat).setValue(QStringLiteral("DEVICES/SEARCH"), true);
+        w = makeWindow({}, {}, 460800);
+        bar = w->progressBar();
+        connect(bar, &QProgressBar::valueChanged, this, [&](int v) {
+            if (bar->isVisible() && bar->maximum() > 0)
+                seen << v;
+        });
+        w->connectCommand();
+        QTest::qWaitFor([&] { return w->isConnected(); }, 15000);
+        QCOMPARE(run([] {}, rq::IdentifyModules), rw::Ok);
+        QVERIFY2(seen.size() >= 3 && risesToTheEnd(seen), qPrintable(QDebug::toString(seen)));
+        QVERIFY(seen.first() < 50); // not full from the first instant
+        QFile::remove(ini());
+        closeWindow(*w);
+    }
+
+    void cutLinkIsReportedAndTheWindowStaysResponsive()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        w->demoPanel()->panel().stop(); // the panel goes silent, as with a pulled cable
+        QTRY_VERIFY_WITH_TIMEOUT(!w->isConnected(), 30000);
+        QVERIFY(!w->findChild<QAction*>(QStringLiteral("module_read"))->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(w->statusText() == QStringLiteral("Brak aktywnego połączenia z centralą") ||
+                                     w->lastPopup() == QStringLiteral("Brak aktywnego połączenia z centralą"),
+                                 15000);
+        // The window still answers at once.
+        QElapsedTimer t;
+        t.start();
+        w->switchLanguage(Lang::English);
+        w->switchLanguage(Lang::Polish);
+        QTest::qWait(50);
+        QVERIFY(t.elapsed() < 2000);
+        closeWindow(*w);
+    }
+
+    void readAfterConnectAsksAndReads()
+    {
+        QSettings(ini(), QSettings::IniFormat).setValue(QStringLiteral("DEVICES/READAFERCNNT"), true);
+        auto w = makeWindow();
+        bool readDone = false;
+        connect(w.get(), &MainWindow::sessionConnected, this, [&] {
+            connect(w->task(), &LinkTask::requestDone, this, [&](int code, int result) {
+                if (code == rq::ReadConfig && result == rw::Ok)
+                    readDone = true;
+            });
+        });
+        w->answers = {true};
+        connectDemo(*w);
+        QTRY_VERIFY_WITH_TIMEOUT(readDone, 30000);
+        QCOMPARE(w->questions.value(0), QStringLiteral("Czy odczytać ustawienia centrali ?"));
+        closeWindow(*w);
+        QFile::remove(ini());
+    }
+
+    void missingSmsCentreListIsReportedOnceAndTheProgramStarts()
+    {
+        QTemporaryDir emptyData;
+        qputenv("DRAVALON_DATA", emptyData.path().toLocal8Bit());
+        auto w = makeWindow();
+        qunsetenv("DRAVALON_DATA");
+        QTRY_COMPARE(w->errors, QStringList{QStringLiteral("Błąd otwarcia pliku")});
+        QCOMPARE(w->statusText(), QStringLiteral("Błąd otwarcia pliku smscenter.txt"));
+        QVERIFY(w->smsCentres().empty());
+        QVERIFY(w->isVisible());
+        closeWindow(*w);
+        QCOMPARE(w->errors.size(), 1);
+    }
+
+    void panelOnTheNetworkIsOfferedForTheDirectConnection()
+    {
+        LanResponder panel;
+        LanResponderOptions ro;
+        ro.udpPort = 0;
+        std::string error;
+        QVERIFY2(panel.start(ro, error), error.c_str());
+        LanDiscoveryOptions lan;
+        lan.enabled = true;
+        lan.targets = {QHostAddress(QHostAddress::LocalHost)};
+        lan.udpPort = panel.udpPort();
+        lan.bindPort = 0;
+        lan.answerWindowMs = 300;
+        auto w = makeWindow({}, lan);
+        QTRY_COMPARE_WITH_TIMEOUT(w->lanLabel()->text(), QStringLiteral("LAN: 127.0.0.1"), 10000);
+        // The direct connection asks for the address with the found one filled in.
+        w->connectionPage()->setMode(Mode::Lan);
+        w->connectCommand();
+        QCOMPARE(w->addressPresets.size(), 1);
+        QCOMPARE(w->addressPresets[0].host, QStringLiteral("127.0.0.1"));
+        QCOMPARE(w->addressPresets[0].port, 8982);
+        QVERIFY(!w->task());
+        closeWindow(*w);
+        // Off by default: no scanner, nothing sent.
+        auto quiet = makeWindow();
+        QTest::qWait(300);
+        QVERIFY(quiet->lanLabel()->isHidden());
+        closeWindow(*quiet);
+    }
+
+    void droppedConfigurationFileOpens()
+    {
+        auto w = makeWindow();
+        const QString file = dir_.filePath(QStringLiteral("dropped.rpn"));
+        w->saveName = file;
+        QVERIFY(w->saveFileAs());
+        const WorkingRecords saved = w->config().records();
+        w->newConfiguration(); // another TCP/IP key
+        QVERIFY(!(w->config().records() == saved));
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        enter.setAccepted(false);
+        QApplication::sendEvent(w.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(w.get(), &drop);
+        QVERIFY(w->config().records() == saved);
+        QCOMPARE(w->currentFileName(), file);
+
+        // Anything else is not taken.
+        QMimeData other;
+        other.setUrls({QUrl::fromLocalFile(dir_.filePath(QStringLiteral("notes.txt")))});
+        QDragEnterEvent enterOther(QPoint(10, 10), Qt::CopyAction, &other, Qt::LeftButton, Qt::NoModifier);
+        enterOther.setAccepted(false);
+        QApplication::sendEvent(w.get(), &enterOther);
+        QVERIFY(!enterOther.isAccepted());
+        closeWindow(*w);
+    }
+
+    void panelOnUsbForcesTheUsbMode()
+    {
+        PortEntry p;
+        p.name = QStringLiteral("ttyACM3");
+        p.systemLocation = QStringLiteral("/dev/ttyACM3");
+        p.hasIds = true;
+        p.vendor = PanelUsbVendor;
+        p.product = PanelUsbProduct;
+        auto w = makeWindow({p});
+        QTRY_COMPARE(w->connectionPage()->mode(), Mode::Usb);
+        QVERIFY(!w->connectionPage()->modeList()->isEnabled());
+        QVERIFY(w->usbLabel()->isVisibleTo(w.get()));
+        QCOMPARE(w->usbLabel()->toolTip(), QStringLiteral("Centrala wykryta na porcie USB:ttyACM3"));
+        closeWindow(*w);
+    }
+
+    void pagesAndStatusBarFitAt800x600AndTheMinimumSize()
+    {
+        auto w = makeWindow();
+        const QSize least = w->minimumSize();
+        QVERIFY(least.width() > 0 && least.height() > 0);
+        QVERIFY(least.width() <= 800 && least.height() <= 600);
+        w->resize(300, 200);
+        QCOMPARE(w->size(), least);
+        // Facts as long as a panel gives them (shown again at each language switch).
+        w->config().boardId().fill('W');
+        w->config().panelVersions() = {36, 10, 26};
+        for (Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+            w->switchLanguage(lang);
+            for (const QSize size : {QSize(800, 600), least}) {
+                w->resize(size);
+                QTRY_COMPARE(w->size(), size);
+                w->setStatusText(QString(500, QLatin1Char('x'))); // a long message is cut with an ellipsis, not the bar
+                for (const char* page : {"connectionpage", "inputspage", "outputspage", "zonespowerpage",
+                                         "modemnetworkpage", "troublespage", "eventspage"}) {
+                    w->showPage(QLatin1String(page));
+                    QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
+                    QTRY_VERIFY(p->isVisible());
+                    QCoreApplication::processEvents();
+                    const QString problem = crowding(p);
+                    QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("%1 %2x%3 %4: %5")
+                                                                .arg(int(lang)).arg(size.width()).arg(size.height())
+                                                                .arg(QLatin1String(page), problem)));
+                }
+                // The status bar: what it shows fits whole inside it; what it
+                // leaves out is in its tooltip.
+                QStatusBar* bar = w->statusBar();
+                for (QLabel* l : {w->versionsLabel(), w->boardIdLabel(), w->modemLabel(), w->languageLabel()}) {
+                    if (l->isVisible()) {
+                        QVERIFY2(bar->rect().contains(l->geometry()) && l->width() >= l->sizeHint().width(),
+                                 qPrintable(l->text()));
+                    } else {
+                        QVERIFY2(bar->toolTip().contains(l->text()), qPrintable(l->text()));
+                    }
+                }
+                QVERIFY(w->boardIdLabel()->isVisible()); // the most important one always has room
+            }
+        }
+        w->switchLanguage(Lang::Polish);
+        closeWindow(*w);
+    }
+
+    void fileAndNewWhileConnected()
+    {
+        // A file of another panel.
+        Configuration other;
+        ::dm::newConfiguration(other, {});
+        const char otherId[] = "FILE0123FILE4567";
+        std::copy_n(otherId, 16, other.boardId().begin());
+        const QString file = dir_.filePath(QStringLiteral("other.rpn"));
+        QVERIFY(saveConfigurationFile(other, file.toStdString(), FileCrypto::builtin()).ok());
+
+        auto w = makeWindow();
+        // Not connected: the file names the panel a network connection asks for.
+        w->openPath(file);
+        QCOMPARE(w->connectionPage()->boardIdField()->text(), QString::fromLatin1(otherId));
+        QVERIFY(w->boardIdLabel()->text().contains(QLatin1String(otherId)));
+
+        // Connected: the status bar and the board ID keep describing the panel.
+        connectDemo(*w);
+        QTRY_VERIFY(w->languageLabel()->text().endsWith(QStringLiteral(": pl")));
+        const QStringList facts = {w->versionsLabel()->text(), w->boardIdLabel()->text(), w->modemLabel()->text(),
+                                   w->languageLabel()->text(), w->connectionPage()->boardIdField()->text()};
+        QVERIFY(!facts[1].contains(QLatin1String(otherId)));
+        w->openPath(file);
+        QVERIFY(w->errors.isEmpty());
+        QCOMPARE((QStringList{w->versionsLabel()->text(), w->boardIdLabel()->text(), w->modemLabel()->text(),
+                              w->languageLabel()->text(), w->connectionPage()->boardIdField()->text()}),
+                 facts);
+
+        // "Nowy" asks first, naming what happens; "No" changes nothing.
+        const WorkingRecords before = w->config().records();
+        const QString key = w->connectionPage()->tcpKeyField()->text();
+        w->questions.clear();
+        w->answers = {false};
+        w->newConfiguration();
+        QCOMPARE(w->questions, QStringList{ui("DM_UI_ASK_NEW_CONNECTED")});
+        QVERIFY(w->questions.first().contains(QStringLiteral("TCP/IP")));
+        QVERIFY(w->config().records() == before);
+        QCOMPARE(w->connectionPage()->tcpKeyField()->text(), key);
+        w->answers = {true};
+        w->newConfiguration();
+        QVERIFY(!(w->config().records() == before));
+        closeWindow(*w);
+    }
+
+    void refusedFilesAreSaidWithTheirReason()
+    {
+        Configuration src;
+        ::dm::newConfiguration(src, {});
+        src.resetDatabase();
+        QVERIFY(src.packConfiguration() != 0);
+        auto writeFile = [&](const QString& name, const ConfigDatabase& d, std::size_t length = kRpnFileSize) {
+            src.database() = d;
+            auto bytes = buildConfigurationFile(src, FileCrypto::builtin());
+            bytes.resize(length);
+            QFile f(dir_.filePath(name));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+        };
+        const ConfigDatabase good = src.database();
+        writeFile(QStringLiteral("short.rpn"), good, 48);
+        ConfigDatabase sizeField = good;
+        sizeField.bytes()[0] = sizeField.bytes()[1] = sizeField.bytes()[2] = sizeField.bytes()[3] = 0xFF;
+        writeFile(QStringLiteral("size.rpn"), sizeField);
+        ConfigDatabase old = good; // an old format without a size field
+        old.bytes()[db::FormatVersion] = 11;
+        old.bytes()[0] = old.bytes()[1] = 0;
+        writeFile(QStringLiteral("old.rpn"), old);
+        QVERIFY(::mkfifo(dir_.filePath(QStringLiteral("fifo.rpn")).toLocal8Bit().constData(), 0600) == 0);
+
+        auto w = makeWindow();
+        const WorkingRecords before = w->config().records();
+        const QList<std::pair<QString, QString>> refused{
+            {QStringLiteral("short.rpn"), QStringLiteral("Błąd odczytu pliku ! (48 bajtów, oczekiwano 45981)")},
+            // Once dropped without a word.
+            {QStringLiteral("size.rpn"),
+             QStringLiteral("Błąd odczytu pliku ! (pole rozmiaru bazy 4294967295, dopuszczalne najwyżej 42000)")},
+            {QStringLiteral("fifo.rpn"), QStringLiteral("Błąd odczytu pliku ! (to nie jest zwykły plik)")},
+        };
+        for (const auto& [name, text] : refused) {
+            w->errors.clear();
+            w->openPath(dir_.filePath(name));
+            QCOMPARE(w->errors, QStringList{text});
+            QVERIFY(w->config().records() == before);
+        }
+
+        // A converted file says so, and that it had nothing to verify.
+        w->errors.clear();
+        w->openPath(dir_.filePath(QStringLiteral("old.rpn")));
+        QVERIFY(w->errors.isEmpty());
+        QCOMPARE(w->infos, QStringList{QStringLiteral("Wykonano konwersję pliku ustawień do nowej wersji.\n"
+                                                      "Plik nie ma sumy kontrolnej, którą można sprawdzić.")});
+        closeWindow(*w);
+    }
+
+    void errorsStandUntilReplaced()
+    {
+        MainWindowOptions o;
+        o.messageClearMs = 50;
+        auto w = makeWindow({}, {}, 0, o);
+        // A passing message goes.
+        w->setStatusText(QStringLiteral("passing"), true);
+        QTRY_VERIFY(w->statusText().isEmpty());
+        // No panel on USB: the error stays past the clear timer.
+        w->connectionPage()->setMode(Mode::Usb);
+        w->connectCommand();
+        QCOMPARE(w->statusText(), ui("DM_UI_NO_USB_PANEL"));
+        QTest::qWait(200);
+        QCOMPARE(w->statusText(), ui("DM_UI_NO_USB_PANEL"));
+        QVERIFY(w->statusIsError());
+
+        // The task's errors too: a read with a password the panel refuses.
+        w->connectionPage()->setMode(Mode::Demo);
+        connectDemo(*w);
+        w->connectionPage()->passwordField()->setText(QStringLiteral("000000"));
+        w->readCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(w->statusText().startsWith(QStringLiteral("Hasła komunikacji nie są zgodne")), 15000);
+        QTest::qWait(200);
+        QVERIFY(w->statusText().startsWith(QStringLiteral("Hasła komunikacji nie są zgodne")));
+
+        // No browser for the home page: said, with the address to copy.
+        w->browser = false;
+        for (QAction* a : w->menuActions())
+            if (a->text() == ui("DM_UI_HOME_PAGE"))
+                a->trigger();
+        QCOMPARE(w->opened.size(), 1);
+        const QString url = w->opened.first().toString();
+        QVERIFY(w->errors.value(0).contains(url));
+        QVERIFY(w->statusText().contains(url));
+        closeWindow(*w);
+    }
+
+    void refusedDirectConnectionSaysSoAndTheLampStaysOff()
+    {
+        // A real port on loopback where nothing listens any more.
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        const quint16 port = server.serverPort();
+        server.close();
+
+        MainWindowOptions o;
+        o.fatalLoginPauseMs = 100;
+        o.messageClearMs = 50;
+        auto w = makeWindow({}, {}, 0, o);
+        QList<MainWindow::Lamp> lamps;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, this, [&] { lamps << w->lamp(); });
+        watch.start(5);
+        w->connectionPage()->setMode(Mode::Lan);
+        w->connectionPage()->boardIdField()->setText(QStringLiteral("ABCD0123EFGH4567"));
+        w->addresses = {{QStringLiteral("127.0.0.1"), port}};
+        w->connectCommand();
+        const QString refused = QStringLiteral("Połączenie odrzucone, nic nie odpowiada pod adresem 127.0.0.1:%1").arg(port);
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusText(), refused, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 15000);
+        QTest::qWait(150);
+        // The reason stays ("Rozłączony" after it does not push it out) and
+        // the lamp never went green.
+        QCOMPARE(w->statusText(), refused);
+        QCOMPARE(w->lamp(), MainWindow::Lamp::Off);
+        QVERIFY(!lamps.isEmpty());
+        QVERIFY(!lamps.contains(MainWindow::Lamp::Connected));
+        QVERIFY(!w->isConnected());
+        closeWindow(*w);
+    }
+
+    void aPeerThatIsNoPanelIsNamedAtOnce()
+    {
+        // Something on the panel's port that answers with bytes no login
+        // answer holds: said as such, once, not retried as "OTHER_PROBLEM".
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost, 0));
+        int accepted = 0;
+        connect(&server, &QTcpServer::newConnection, this, [&] {
+            while (QTcpSocket* c = server.nextPendingConnection()) {
+                ++accepted;
+                c->write(QByteArray(40, '\x93'));
+            }
+        });
+
+        MainWindowOptions o;
+        o.fatalLoginPauseMs = 100;
+        auto w = makeWindow({}, {}, 0, o);
+        w->connectionPage()->setMode(Mode::Lan);
+        w->connectionPage()->boardIdField()->setText(QStringLiteral("ABCD0123EFGH4567"));
+        w->addresses = {{QStringLiteral("127.0.0.1"), server.serverPort()}};
+        w->connectCommand();
+        const QString said = QStringLiteral("Odpowiedź spod adresu 127.0.0.1:%1 nie pochodzi od centrali ani serwera "
+                                            "(nieznane dane zamiast odpowiedzi logowania)")
+                                 .arg(server.serverPort());
+        QTRY_COMPARE_WITH_TIMEOUT(w->statusText(), said, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 15000);
+        QCOMPARE(w->statusText(), said);
+        QVERIFY(w->statusIsError());
+        QCOMPARE(accepted, 1);
+        closeWindow(*w);
+    }
+
+    void writeChecksComeFirst()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        // Not read yet: the question; "No" sends nothing.
+        w->answers = {false};
+        w->writeCommand();
+        QCOMPARE(w->questions.size(), 1);
+        // Two present modules numbering the same inputs: the error box only.
+        auto dev = w->config().records()[Sec::DEV];
+        for (std::size_t m : {0u, 1u}) {
+            dev[m * 17 + 9] = 1;
+            dev[m * 17 + 2] = 4;
+            dev[m * 17 + 3] = 8;
+        }
+        w->answers = {true};
+        w->writeCommand();
+        QCOMPARE(w->errors.size(), 1);
+        QCOMPARE(w->errors.last(), ui("IDS_9096"));
+        closeWindow(*w);
+    }
+
+    void qtDialogsSpeakTheWindowsLanguage()
+    {
+        auto w = makeWindow();
+        const struct {
+            Lang lang;
+            QStringList texts;
+        } cases[] = {
+            {Lang::Polish, {"&Tak", "&Nie", "Anuluj", "Szukaj w:"}},
+            {Lang::Slovak, {"Án&o", "&Nie", "Zrušiť", "Hľadať v:"}},
+            {Lang::English, {"&Yes", "&No", "Cancel", "Look in:"}},
+            {Lang::Slovak, {"Án&o", "&Nie", "Zrušiť", "Hľadať v:"}},
+        };
+        for (const auto& c : cases) {
+            w->switchLanguage(c.lang);
+            QCOMPARE(qtDialogTexts(w.get()), c.texts);
+        }
+        // Without Qt's catalog the dialogs stay in English and the window works on.
+        QTemporaryDir empty;
+        QVERIFY(!installQtTranslations(Lang::Polish, empty.path()));
+        QCOMPARE(qtDialogTexts(w.get()), cases[2].texts);
+        w->switchLanguage(Lang::Polish);
+        QCOMPARE(qtDialogTexts(w.get()), cases[0].texts);
+        closeWindow(*w);
+    }
+
+    void toolbarLanguageMenuAndShortcuts()
+    {
+        auto w = makeWindow();
+        auto* toolbar = w->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
+        QVERIFY(toolbar);
+        QMenu* languageMenu = w->menuBar()->actions().at(2)->menu();
+        for (const Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+            w->switchLanguage(lang);
+            // File and panel commands sit side by side: no two buttons read alike.
+            QStringList texts;
+            for (QAction* a : toolbar->actions())
+                if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(a)))
+                    texts << b->text();
+            QCOMPARE(texts.size(), 6);
+            QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
+            QVERIFY2(!texts.contains(QString()), qPrintable(texts.join('|')));
+            QStringList names;
+            for (QAction* a : languageMenu->actions())
+                names << a->text();
+            QCOMPARE(names, (QStringList{"Polski", "English", "Slovenčina"}));
+        }
+        QCOMPARE(toolbar->actions().at(1)->iconText(), QStringLiteral("Otvoriť súbor"));
+        w->switchLanguage(Lang::Polish);
+        QCOMPARE(qobject_cast<QToolButton*>(toolbar->widgetForAction(toolbar->actions().at(5)))->text(),
+                 QStringLiteral("Odczyt z centrali"));
+
+        // Every command of the File menu has a key, and no key does two things.
+        QList<QKeySequence> keys;
+        for (QAction* a : w->menuBar()->actions().at(0)->menu()->actions())
+            if (!a->isSeparator())
+                QVERIFY2(!a->shortcut().isEmpty(), qPrintable(a->text()));
+        for (QAction* a : w->menuActions())
+            if (!a->shortcut().isEmpty())
+                keys << a->shortcut();
+        QCOMPARE(QSet<QKeySequence>(keys.begin(), keys.end()).size(), keys.size());
+        // Ctrl+Shift+S saves under a new name.
+        w->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        w->saveName = dir_.filePath(QStringLiteral("by-key.rpn"));
+        QTest::keyClick(w.get(), Qt::Key_S, Qt::ControlModifier | Qt::ShiftModifier);
+        QVERIFY(QFile::exists(w->saveName));
+        closeWindow(*w);
+    }
+
+    void localTcpIpAsksForAddressAndPort()
+    {
+        auto w = makeWindow();
+        w->connectionPage()->setMode(Mode::Lan);
+        // A bad port typed with the address: said plainly, nothing started.
+        w->addresses = {{QStringLiteral("127.0.0.1:99999"), 8982}};
+        w->connectCommand();
+        QCOMPARE(w->addressTitles.value(0), QStringLiteral("Połączenie lokalne TCP/IP"));
+        QCOMPARE(w->errors, QStringList{ui("DM_UI_BAD_PORT") + QStringLiteral("99999")});
+        QVERIFY(!w->task());
+
+        // The panel listening on a port of its own: address and port reach it.
+        test::SimProcess panel(SIM_EXE, "--tcp 0 --baud 0 --no-live --key 0123456789abcdef --board-id ABCD0123EFGH4567");
+        const std::string address = panel.address();
+        const int colon = static_cast<int>(address.find(':'));
+        QVERIFY(colon > 0);
+        const int port = std::stoi(address.substr(static_cast<std::size_t>(colon) + 1));
+        QVERIFY(port != 8982);
+        w->connectionPage()->boardIdField()->setText(QStringLiteral("ABCD0123EFGH4567"));
+        w->connectionPage()->tcpKeyField()->setText(QStringLiteral("0123456789abcdef"));
+        w->addresses = {{QStringLiteral("127.0.0.1"), port}};
+        w->connectCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(w->isConnected(), 30000);
+        // What was typed last is offered for correction.
+        QCOMPARE(w->addressPresets.value(1).host, QStringLiteral("127.0.0.1:99999"));
+        // The next time the same address and port are offered.
+        w->connectCommand(); // disconnects
+        QTRY_VERIFY(!w->task());
+        w->connectCommand();
+        QCOMPARE(w->addressPresets.value(2).port, port);
+        closeWindow(*w);
+    }
+
+    void moduleCheckShowsWhatThePanelFound()
+    {
+        QSettings(ini(), QSettings::IniFormat).setValue(QStringLiteral("DEVICES/SEARCH"), true);
+        auto w = makeWindow();
+        connectDemo(*w);
+        QTRY_VERIFY_WITH_TIMEOUT(!w->moduleReports.isEmpty(), 30000);
+        // The virtual panel finds a KIM-8 and a power supply; a new configuration supervises none.
+        QCOMPARE(w->moduleReports.first(),
+                 QStringLiteral("Moduły wykryte przez centralę: KIM-8, QPS-LITE-xx\nModuły w ustawieniach: brak"));
+        closeWindow(*w);
+        QFile::remove(ini());
+    }
+};
+
+QTEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"
