@@ -7,6 +7,7 @@
 
 #include "core/config/ConfigFile.h"
 #include "core/events/Events.h"
+#include "core/text/Localisation.h"
 #include "sim/LanResponder.h"
 #include "support/SimProcess.h"
 
@@ -29,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
 #include <QTcpServer>
@@ -44,6 +46,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <filesystem>
 #include <random>
 
 using namespace dm;
@@ -267,6 +270,37 @@ private slots:
             w->switchLanguage(Lang::Polish);
             closeWindow(*w);
         }
+    }
+
+    // The built-in texts, core's and the window's, are the language file the
+    // build made them from: every key in every language, nothing else.
+    void builtinTextsAreTheLanguageFile()
+    {
+        const auto file = loadLanguageFile(std::filesystem::path(sourceDataDir()) / kLanguageFileName);
+        QVERIFY(file.table);
+        auto w = makeWindow(); // installs the file
+        const auto saved = installedLanguageTable();
+        const auto restore = qScopeGuard([&] { installLanguageTable(saved); });
+        installLanguageTable(nullptr);
+
+        QCOMPARE(coreTexts().size() + windowTexts().size(), file.table->size());
+        for (const auto& row : file.table->entries()) {
+            const BuiltinText* core = findBuiltin(coreTexts(), row.key);
+            const BuiltinText* window = findBuiltin(windowTexts(), row.key);
+            QVERIFY2((core != nullptr) != (window != nullptr), row.key.c_str());
+            for (const Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+                const std::string& text = row.text(lang);
+                QCOMPARE((core ? core : window)->text(lang), std::string_view(text));
+                QCOMPARE(ui(row.key, lang), QString::fromStdString(text.empty() ? row.text(Lang::Polish) : text));
+            }
+        }
+        QVERIFY(ui("NO_SUCH_KEY", Lang::Slovak).isEmpty());
+
+        // Without a language file the window still speaks all three languages.
+        w->switchLanguage(Lang::Slovak);
+        QVERIFY(menuTitles(*w).startsWith(QStringLiteral("Súbor|")));
+        w->switchLanguage(Lang::Polish);
+        closeWindow(*w);
     }
 
     void noToTheClosingQuestionChangesNothing()

@@ -257,15 +257,14 @@ TEST_F(CliTest, LanguageFileGivesSlovakTextsAndADamagedOneIsReported)
     EXPECT_NE(r.err.find("Slovenský text %s"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("strings.tsv"), std::string::npos) << r.err;
 
-    // A damaged file is reported by line, and the built-in texts stay (the
-    // English one for Slovak).
+    // A damaged file is reported by line, and the built-in texts stay.
     std::ofstream(dir_ / "data/lang/strings.tsv") << "key\tpl\ten\tsk\n"
                                                      "IDS_141\tPL\tEN\tSK\n"
                                                      "IDS_141\tPL\tEN\tSK\n";
     r = run(check, env);
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("strings.tsv:3: duplicate key IDS_141"), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("File read error!"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Chyba čítania súboru!"), std::string::npos) << r.err;
 }
 
 TEST_F(CliTest, NewSavesAFactoryConfiguration)

@@ -1,5 +1,7 @@
 #include "app/pages/ConfigLabels.h"
 
+#include "app/shell/WindowTexts.h"
+
 #include "core/status/Troubles.h"
 #include "core/text/TextCodec.h"
 
@@ -58,7 +60,7 @@ std::string outputLocation(std::span<const uint8_t> dev, int index, Lang lang)
     if (index < 0 || index >= kLiveOutputs)
         return {};
     if (index < kBoardOutputs)
-        return trFallback("IDS_477", lang);
+        return trFallback("IDS_477", lang, windowTexts());
     for (int slot = 0; slot < kModuleSlotCount; ++slot) {
         const auto range = moduleRange(dev, slot, RangeKind::Outputs);
         if (range && range->contains(index))

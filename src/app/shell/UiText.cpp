@@ -33,7 +33,7 @@ QPointer<QtCatalog> g_qtCatalog;
 Lang language() { return g_language.load(); }
 void setLanguage(Lang lang) { g_language = lang; }
 
-QString ui(std::string_view key, Lang lang) { return QString::fromStdString(trFallback(key, lang)); }
+QString ui(std::string_view key, Lang lang) { return QString::fromStdString(trFallback(key, lang, windowTexts())); }
 QString ui(std::string_view key) { return ui(key, language()); }
 
 bool installQtTranslations(Lang lang, const QString& directory)

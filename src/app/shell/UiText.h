@@ -2,7 +2,7 @@
 // language, so switching the language re-reads them all.
 #pragma once
 
-#include "core/text/Texts.h"
+#include "app/shell/WindowTexts.h"
 
 #include <QString>
 #include <QWidget>

@@ -3,8 +3,6 @@
 #include "core/base/AtomicFile.h"
 #include "core/text/TextCodec.h"
 
-#include <mutex>
-
 namespace dm {
 
 const LanguageTable::Entry* LanguageTable::find(std::string_view key) const
@@ -185,51 +183,6 @@ LanguageFileResult loadLanguageFile(const std::filesystem::path& path)
     else
         r = parseLanguageTable(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     return r;
-}
-
-namespace {
-
-std::mutex& tableMutex()
-{
-    static std::mutex m;
-    return m;
-}
-
-std::shared_ptr<const LanguageTable>& tableSlot()
-{
-    static std::shared_ptr<const LanguageTable> t;
-    return t;
-}
-
-} // namespace
-
-void installLanguageTable(std::shared_ptr<const LanguageTable> table)
-{
-    const std::lock_guard lock(tableMutex());
-    tableSlot() = std::move(table);
-}
-
-std::shared_ptr<const LanguageTable> installedLanguageTable()
-{
-    const std::lock_guard lock(tableMutex());
-    return tableSlot();
-}
-
-std::string tr(std::string_view key, Lang lang)
-{
-    if (const auto table = installedLanguageTable()) {
-        if (const auto text = table->text(key, lang))
-            return std::string(*text);
-    }
-    return std::string(builtinText(key, lang));
-}
-
-std::string trFallback(std::string_view key, Lang lang)
-{
-    std::string text = tr(key, lang);
-    if (text.empty() && lang != Lang::Polish)
-        text = tr(key, Lang::Polish);
-    return text;
 }
 
 std::vector<std::filesystem::path> languageFileCandidates(std::string_view envDataDir, std::string_view exeDir)

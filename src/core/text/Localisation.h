@@ -1,8 +1,9 @@
 // The language table: the texts of the message keys in Polish, English and
-// Slovak, read from data/lang/strings.tsv. The front ends load the file once
-// at start-up and install it; tr() and trFallback() (text/Texts.h) then look
-// there first and use the built-in Polish/English texts for keys the file
-// lacks, or for everything when no good file was found.
+// Slovak, read from data/lang/strings.tsv. The build makes the built-in texts
+// from the same file (text/Texts.h); the front ends load it once at start-up
+// and install it, so that tr() and trFallback() look there first (a file
+// edited after the build overrides) and use the built-in texts for keys the
+// file lacks, or for everything when no good file was found.
 //
 // File format (UTF-8):
 //   # comment lines start with '#'; blank lines are ignored
@@ -12,6 +13,8 @@
 // other backslash sequences are errors. Texts keep their blanks as written.
 // An empty text means the key has no text in that language. The optional
 // fifth column holds "?" when the Slovak text still waits for a reviewer.
+// The comment line "#@ window" splits the file for the build: the rows above
+// it are core's built-in texts, the rows below it the window program's own.
 //
 // Any problem (wrong header or column count, duplicate or malformed key,
 // unknown escape, invalid UTF-8) rejects the whole file: a half-read table
@@ -23,11 +26,11 @@
 #include <array>
 #include <cstddef>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace dm {
@@ -55,7 +58,12 @@ public:
 private:
     friend struct LanguageTableParser;
     std::vector<Entry> entries_;
-    std::map<std::string, std::size_t, std::less<>> index_;
+    // Hashes a std::string or a string_view alike, so a lookup copies no key.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, std::size_t, KeyHash, std::equal_to<>> index_;
 };
 
 struct LanguageFileProblem {

@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <map>
 #include <memory>
 #include <set>
 
@@ -168,30 +167,12 @@ TEST(Events, NameTable)
         const bool noText = code == 10 || code == 70;
         EXPECT_EQ(builtinText(e->key, Lang::Polish).empty(), noText) << e->key;
         EXPECT_EQ(builtinText(e->key, Lang::English).empty(), noText) << e->key;
+        EXPECT_EQ(builtinText(e->key, Lang::Slovak).empty(), noText) << e->key;
     }
     EXPECT_EQ(Rec(88).decode(Lang::Polish)->name, "Wartość analogowa wysoka B");
     EXPECT_EQ(Rec(88).decode(Lang::English)->name, "Analog value high B");
     EXPECT_EQ(ScriptErrorTexts.front(), "syntax error");
     EXPECT_EQ(ScriptErrorTexts.back(), "runtime");
-}
-
-// A key that several units' tables hold must read the same in all of them:
-// the lookup takes the first, so a second wording would silently never show.
-TEST(Events, BuiltinTextsAgreeAcrossTables)
-{
-    std::map<std::string_view, const MessageText*> seen;
-    std::set<std::string_view> inEvents;
-    for (const MessageText& t : eventTexts())
-        EXPECT_TRUE(inEvents.insert(t.key).second) << "twice in the event table: " << t.key;
-    for (const auto& table : builtinTables()) {
-        for (const MessageText& t : table) {
-            const auto [it, fresh] = seen.emplace(t.key, &t);
-            if (!fresh && inEvents.contains(t.key)) {
-                EXPECT_EQ(it->second->pl, t.pl) << t.key;
-                EXPECT_EQ(it->second->en, t.en) << t.key;
-            }
-        }
-    }
 }
 
 TEST(Events, StoreRowsSkipUnlistedCodesAndClampTheCount)
@@ -318,7 +299,7 @@ TEST(SafeFormat, RealsIgnoreTheProcessLocale)
 }
 
 // Every built-in text the event log fills in renders with its arguments, in
-// both languages (a slip in a table would otherwise show the fallback or a
+// every language (a slip in the language file would otherwise show the fallback or a
 // wrong number).
 TEST(SafeFormat, BuiltinEventFormatsAreAccepted)
 {
@@ -327,7 +308,7 @@ TEST(SafeFormat, BuiltinEventFormatsAreAccepted)
         {"IDS_274", {1}}, {"IDS_275", {1}}, {"IDS_390a", {1}}, {"IDS_392", {1, 1}}, {"IDS_399", {1, 1}},
     };
     for (const auto& [key, args] : uses)
-        for (Lang lang : {Lang::Polish, Lang::English}) {
+        for (Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
             SCOPED_TRACE(key);
             EXPECT_TRUE(tryFormatText(builtinText(key, lang), args).has_value());
         }

@@ -8,7 +8,8 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
-#include <map>
+#include <iterator>
+#include <regex>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -116,14 +117,25 @@ TEST(LanguageTable, DamagedFileIsRejectedWithEveryProblemByLine)
 
 TEST(LanguageTable, PlainLookupFallbackLookupAndBuiltIns)
 {
-    // Only the built-in texts: Slovak takes the English one.
+    // A front end's own built-in texts, consulted after core's.
+    static constexpr BuiltinText kMore[] = {
+        {"DM_MORE_EMPTY_SK", "PL-more", "EN-more", ""},
+        {"DM_MORE_TEXT", "PL-more", "EN-more", "SK-more"},
+        {"IDS_141", "PL-shadowed", "EN-shadowed", "SK-shadowed"},
+    };
+    // Only the built-in texts, in every language.
     {
         InstalledTable none(nullptr);
         EXPECT_EQ(tr("IDS_141", Lang::Polish), "Błąd odczytu pliku !");
-        EXPECT_EQ(tr("IDS_141", Lang::Slovak), "File read error!");
+        EXPECT_EQ(tr("IDS_141", Lang::Slovak), "Chyba čítania súboru!");
         EXPECT_EQ(tr("IDS_576", Lang::English), "The settings file has been converted to the new version. ");
-        EXPECT_EQ(trFallback("IDS_141", Lang::Slovak), "File read error!");
-        EXPECT_EQ(tr("NO_SUCH_KEY", Lang::English), "");
+        EXPECT_EQ(trFallback("IDS_141", Lang::Slovak), "Chyba čítania súboru!");
+        EXPECT_EQ(tr("IDS_141", Lang::Slovak, kMore), "Chyba čítania súboru!");
+        EXPECT_EQ(tr("DM_MORE_TEXT", Lang::Slovak, kMore), "SK-more");
+        EXPECT_EQ(tr("DM_MORE_TEXT", Lang::Slovak), "");
+        EXPECT_EQ(tr("DM_MORE_EMPTY_SK", Lang::Slovak, kMore), "");
+        EXPECT_EQ(trFallback("DM_MORE_EMPTY_SK", Lang::Slovak, kMore), "PL-more");
+        EXPECT_EQ(tr("NO_SUCH_KEY", Lang::English, kMore), "");
     }
 
     InstalledTable table(parseOk(kHeader
@@ -146,8 +158,8 @@ TEST(LanguageTable, PlainLookupFallbackLookupAndBuiltIns)
         {"IDS_4", Lang::Polish, "PL-4", "PL-4"},
         {"DM_ONLY_IN_FILE", Lang::Slovak, "SK-new", "SK-new"},
         // Not in the file: the built-in text.
-        {"IDS_207", Lang::Polish, "Pytanie", "Pytanie"},
-        {"IDS_207", Lang::Slovak, "Question", "Question"},
+        {"IDS_133", Lang::Polish, "Konfiguracja odczytana", "Konfiguracja odczytana"},
+        {"IDS_133", Lang::Slovak, "Konfigurácia načítaná", "Konfigurácia načítaná"},
         {"NO_SUCH_KEY", Lang::Slovak, "", ""},
     };
     for (const auto& c : cases) {
@@ -155,6 +167,9 @@ TEST(LanguageTable, PlainLookupFallbackLookupAndBuiltIns)
         EXPECT_EQ(tr(c.key, c.lang), c.plain);
         EXPECT_EQ(trFallback(c.key, c.lang), c.fallback);
     }
+    // The installed file comes before every built-in table.
+    EXPECT_EQ(tr("IDS_141", Lang::Slovak, kMore), "SK-141");
+    EXPECT_EQ(tr("DM_MORE_TEXT", Lang::English, kMore), "EN-more");
 }
 
 TEST(LanguageTable, LookupsWhileTheTableIsReplaced)
@@ -168,7 +183,7 @@ TEST(LanguageTable, LookupsWhileTheTableIsReplaced)
         readers.emplace_back([&] {
             for (int n = 0; n < 20000; ++n) {
                 const auto t = tr("IDS_141", Lang::Slovak);
-                if (t != "A" && t != "B" && t != "File read error!")
+                if (t != "A" && t != "B" && t != "Chyba čítania súboru!")
                     ++bad;
             }
         });
@@ -250,55 +265,122 @@ TEST(LanguageTable, ConversionsAreFoundAsWritten)
     EXPECT_TRUE(conversions("100%% ok").empty());
 }
 
-TEST(LanguageTable, DataFileHoldsEveryBuiltInKeyWithSlovakText)
+TEST(LanguageTable, DataFileTextsAgreeAcrossLanguages)
 {
     const auto r = loadLanguageFile(DM_STRINGS_FILE);
     for (const auto& p : r.problems)
         ADD_FAILURE() << DM_STRINGS_FILE << ":" << p.line << ": " << p.message;
     ASSERT_TRUE(r.table);
-    const LanguageTable& file = *r.table;
-
-    // A key in two built-in tables must read alike in both: the file holds one text.
-    std::map<std::string_view, const MessageText*> builtin;
-    for (const auto& table : builtinTables()) {
-        for (const auto& e : table) {
-            const auto [it, fresh] = builtin.emplace(e.key, &e);
-            if (!fresh && (it->second->pl != e.pl || it->second->en != e.en))
-                ADD_FAILURE() << e.key << " has different built-in texts in two tables";
-        }
-    }
-
-    for (const auto& [key, e] : builtin) {
-        SCOPED_TRACE(std::string(key));
-        const std::string_view pl = builtinText(key, Lang::Polish);
-        const std::string_view en = builtinText(key, Lang::English);
-        const auto* row = file.find(key);
-        if (!row) {
-            ADD_FAILURE() << "missing from " << DM_STRINGS_FILE << "; add:\n"
-                          << key << '\t' << escapeLanguageText(pl) << '\t' << escapeLanguageText(en)
-                          << "\t<Slovak>\t?";
-            continue;
-        }
-        EXPECT_EQ(row->text(Lang::Polish), pl) << "line " << row->line;
-        EXPECT_EQ(row->text(Lang::English), en) << "line " << row->line;
-        const std::string& sk = row->text(Lang::Slovak);
+    for (const auto& row : r.table->entries()) {
+        SCOPED_TRACE(row.key + " (line " + std::to_string(row.line) + ")");
+        const std::string& pl = row.text(Lang::Polish);
+        const std::string& en = row.text(Lang::English);
+        const std::string& sk = row.text(Lang::Slovak);
         if (pl.empty()) {
-            EXPECT_TRUE(sk.empty()) << "line " << row->line;
+            EXPECT_TRUE(en.empty() && sk.empty());
             continue;
         }
-        if (sk.empty()) {
-            ADD_FAILURE() << "line " << row->line << " has no Slovak text";
-            continue;
-        }
-        EXPECT_EQ(conversions(sk), conversions(pl)) << "line " << row->line << ": \"" << sk << '"';
+        ASSERT_FALSE(en.empty()) << "no English text";
+        ASSERT_FALSE(sk.empty()) << "no Slovak text";
+        EXPECT_EQ(conversions(en), conversions(pl)) << '"' << en << '"';
+        EXPECT_EQ(conversions(sk), conversions(pl)) << '"' << sk << '"';
         // The texts are joined to others: the blanks at the ends must stay.
-        EXPECT_EQ(isBlank(sk.front()), isBlank(pl.front())) << "line " << row->line;
-        EXPECT_EQ(isBlank(sk.back()), isBlank(pl.back())) << "line " << row->line;
+        EXPECT_EQ(isBlank(sk.front()), isBlank(pl.front()));
+        EXPECT_EQ(isBlank(sk.back()), isBlank(pl.back()));
     }
+}
 
-    // Nothing in the file that the program does not know.
-    for (const auto& row : file.entries())
-        EXPECT_TRUE(builtin.count(row.key)) << row.key << " (line " << row.line << ") has no built-in text";
+// --- The built-in texts, made from the data file by the build ---------------
+
+namespace {
+
+// The line of the file where the window's own texts begin.
+int windowPartLine()
+{
+    std::ifstream in(DM_STRINGS_FILE, std::ios::binary);
+    std::string line;
+    for (int n = 1; std::getline(in, line); ++n) {
+        if (line.starts_with("#@ window"))
+            return n;
+    }
+    return 0;
+}
+
+} // namespace
+
+TEST(BuiltinTexts, CoreTableIsTheDataFileAboveTheWindowPart)
+{
+    const auto r = loadLanguageFile(DM_STRINGS_FILE);
+    ASSERT_TRUE(r.table);
+    const int split = windowPartLine();
+    ASSERT_GT(split, 0) << "no \"#@ window\" line in " << DM_STRINGS_FILE;
+
+    const BuiltinTable core = coreTexts();
+    std::size_t aboveSplit = 0;
+    for (const auto& row : r.table->entries()) {
+        SCOPED_TRACE(row.key + " (line " + std::to_string(row.line) + ")");
+        const BuiltinText* e = findBuiltin(core, row.key);
+        if (row.line > split) {
+            EXPECT_FALSE(e) << "a window text built into core";
+            continue;
+        }
+        ++aboveSplit;
+        ASSERT_TRUE(e) << "missing from the built-in texts";
+        for (const Lang lang : {Lang::Polish, Lang::English, Lang::Slovak})
+            EXPECT_EQ(e->text(lang), row.text(lang));
+    }
+    EXPECT_EQ(core.size(), aboveSplit);
+    EXPECT_TRUE(std::ranges::adjacent_find(core, std::ranges::greater_equal{}, &BuiltinText::key) == core.end())
+        << "not sorted by key";
+}
+
+TEST(BuiltinTexts, MissingKeysGiveEmptyTexts)
+{
+    InstalledTable none(nullptr);
+    const BuiltinTable core = coreTexts();
+    ASSERT_FALSE(core.empty());
+    // The ends of the table and a key with neighbours are found.
+    for (const std::string_view key : {core.front().key, core.back().key, std::string_view("IDS_141")}) {
+        ASSERT_TRUE(findBuiltin(core, key)) << key;
+        EXPECT_EQ(findBuiltin(core, key)->key, key);
+    }
+    // Around them, nothing.
+    for (const std::string_view key : {"", "A", "~", "IDS_", "IDS_1410", "ids_141", "IDS_141 "}) {
+        SCOPED_TRACE(std::string(key));
+        EXPECT_FALSE(findBuiltin(core, key));
+        EXPECT_FALSE(findBuiltin({}, key));
+        for (const Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+            EXPECT_EQ(builtinText(key, lang), "");
+            EXPECT_EQ(tr(key, lang), "");
+            EXPECT_EQ(trFallback(key, lang), "");
+        }
+    }
+}
+
+// Every key that core, the link, the command line or the virtual panel asks
+// for must be built into core: the window's part is linked into the window only.
+TEST(BuiltinTexts, KeysOutsideTheWindowAreBuiltIntoCore)
+{
+    const auto r = loadLanguageFile(DM_STRINGS_FILE);
+    ASSERT_TRUE(r.table);
+    const std::regex keyLiteral(R"re("((IDS|DM)_[A-Za-z0-9_]+)")re");
+    std::size_t keys = 0;
+    for (const char* dir : {"core", "link", "cli", "sim"}) {
+        for (const auto& f : fs::recursive_directory_iterator(fs::path(DM_SOURCE_DIR) / "src" / dir)) {
+            if (!f.is_regular_file() || (f.path().extension() != ".cpp" && f.path().extension() != ".h"))
+                continue;
+            std::ifstream in(f.path(), std::ios::binary);
+            const std::string code{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            for (std::sregex_iterator m(code.begin(), code.end(), keyLiteral), end; m != end; ++m) {
+                const std::string key = (*m)[1];
+                if (!r.table->find(key))
+                    continue; // not a text key
+                ++keys;
+                EXPECT_TRUE(findBuiltin(coreTexts(), key)) << key << " in " << f.path() << " is below \"#@ window\"";
+            }
+        }
+    }
+    EXPECT_GT(keys, 300u);
 }
 
 TEST(LanguageTable, EachLanguageReadsInItsOwnLetters)
@@ -316,14 +398,10 @@ TEST(LanguageTable, EachLanguageReadsInItsOwnLetters)
     polishLetters.insert(polishLetters.end(), {"ó", "Ó"});
     for (const auto& row : r.table->entries()) {
         SCOPED_TRACE(row.key + " (line " + std::to_string(row.line) + ")");
-        // A Polish text standing in the English column: the English table had none.
+        // A Polish text left in the English column.
         EXPECT_FALSE(hasAny(row.text(Lang::English), polishLetters)) << row.text(Lang::English);
         EXPECT_FALSE(hasAny(row.text(Lang::Slovak), polishOnly)) << row.text(Lang::Slovak);
     }
-    // Every built-in text has its own English wording.
-    for (const auto& table : builtinTables())
-        for (const auto& e : table)
-            EXPECT_TRUE(e.pl.empty() || !e.en.empty()) << e.key << " has no English text";
 
     // The language menu names each language in that language, whatever the window's.
     for (const Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
