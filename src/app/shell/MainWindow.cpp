@@ -712,6 +712,13 @@ std::optional<QString> MainWindow::askText(const QString& title, const QString& 
 
 // ---------------------------------------------------------------- files
 
+void MainWindow::storePages()
+{
+    // What the pages hold goes into the configuration before it is packed.
+    for (Page* p : pages_)
+        p->storeConfiguration(config_);
+}
+
 void MainWindow::showConfiguration()
 {
     for (Page* p : pages_)
@@ -771,6 +778,7 @@ void MainWindow::openPath(const QString& path)
 
 bool MainWindow::saveTo(bool ask)
 {
+    storePages();
     if (config_.packConfiguration() == 0) {
         showStatusError(ui("IDS_556"));
         beep(Beep::Error);
@@ -822,9 +830,7 @@ void MainWindow::readCommand() { session_->readCommand(connection_->passwordFiel
 
 void MainWindow::writeCommand()
 {
-    // What the pages hold goes into the configuration before it is packed.
-    for (Page* p : pages_)
-        p->storeConfiguration(config_);
+    storePages();
     session_->writeCommand();
 }
 

@@ -155,6 +155,7 @@ private:
     void setLinkCommandsEnabled(bool on);
     void showTick();
     void showConfiguration();
+    void storePages();
     void showVersions(const PanelVersions& v, const BoardId& boardId, int languageVariant);
     void showStatusError(const QString& text);
     bool saveTo(bool ask);
