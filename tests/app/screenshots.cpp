@@ -45,10 +45,7 @@ int main(int argc, char** argv)
         return 1;
     }
     bool read = false;
-    QObject::connect(w.task(), &LinkTask::requestDone, &w, [&](int code, int) {
-        if (code == rq::ReadConfig)
-            read = true;
-    });
+    QObject::connect(&w.session(), &SessionController::configurationRead, &w, [&] { read = true; });
     w.readCommand();
     if (!QTest::qWaitFor([&] { return read; }, 30000))
         std::fprintf(stderr, "the configuration was not read\n");

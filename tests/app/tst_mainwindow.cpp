@@ -4,6 +4,7 @@
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/shell/MainWindow.h"
+#include "app/shell/PageRegistry.h"
 
 #include "core/config/ConfigFile.h"
 #include "core/events/Events.h"
@@ -12,6 +13,7 @@
 #include "support/SimProcess.h"
 
 #include <QAbstractItemView>
+#include <QListWidget>
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
@@ -896,6 +898,70 @@ private slots:
         w->writeCommand();
         QCOMPARE(w->errors.size(), 1);
         QCOMPARE(w->errors.last(), ui("IDS_9096"));
+        closeWindow(*w);
+    }
+
+    // Nothing changed since the read: the question comes on the window's
+    // thread before anything is posted; "No" sends nothing, "Yes" the image.
+    void unchangedWriteAsksBeforePosting()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        VirtualPanel& panel = w->demoPanel()->panel();
+        auto stores = [&] {
+            const auto events = panel.events();
+            return std::count_if(events.begin(), events.end(), [](const EventBytes& e) { return e[7] == 27; });
+        };
+        bool read = false;
+        connect(&w->session(), &SessionController::configurationRead, this, [&] { read = true; });
+        QList<int> written;
+        connect(&w->session(), &SessionController::configurationWritten, this, [&](int r) { written << r; });
+        w->readCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(read, 30000);
+        const auto storedBefore = stores();
+
+        w->questions.clear();
+        w->answers = {false};
+        w->writeCommand();
+        QCOMPARE(w->questions, QStringList{ui("DM_UI_ASK_FULL_WRITE")});
+        QCOMPARE(written, QList<int>{0}); // decided here: nothing went to the task
+
+        w->answers = {true};
+        w->writeCommand();
+        QCOMPARE(w->questions.size(), 2);
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 30000);
+        QCOMPARE(written.last(), int(rw::Ok));
+        QCOMPARE(stores(), storedBefore + 1);
+        closeWindow(*w);
+    }
+
+    // The navigation is the registry: one entry per page, in its order, with
+    // its title in the active language, each page reachable by its object name.
+    void navigationFollowsThePageRegistry()
+    {
+        auto w = makeWindow();
+        auto* nav = w->findChild<QListWidget*>(QStringLiteral("navigation"));
+        const auto entries = pageRegistry();
+        QCOMPARE(nav->count(), int(entries.size()));
+        QSet<QString> ids;
+        for (Lang lang : {Lang::English, Lang::Polish}) {
+            w->switchLanguage(lang);
+            for (int i = 0; i < nav->count(); ++i) {
+                const PageEntry& e = entries[std::size_t(i)];
+                ids << QString::fromUtf8(e.id.data(), qsizetype(e.id.size()));
+                QCOMPARE(nav->item(i)->text(), ui(e.titleKey));
+                Page* page = w->page(e.id);
+                QVERIFY(page);
+                w->showPage(page->objectName());
+                QCOMPARE(nav->currentRow(), i);
+                QVERIFY(page->isVisible());
+            }
+        }
+        QCOMPARE(ids.size(), nav->count());
+        QCOMPARE(w->page("connection"), static_cast<Page*>(w->connectionPage()));
+        QCOMPARE(w->page("events"), static_cast<Page*>(w->eventsPage()));
+        QVERIFY(!w->page("no.such.page"));
+        QCOMPARE(w->liveViews()->pages().first(), w->page("status.inputs"));
         closeWindow(*w);
     }
 

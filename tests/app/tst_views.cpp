@@ -4,6 +4,7 @@
 #include "app/pages/ConfigLabels.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
+#include "app/shell/PageRegistry.h"
 #include "app/widgets/StatusIcons.h"
 
 #include "core/config/Configuration.h"
@@ -660,8 +661,8 @@ void ViewsTest::retranslateChangesHeadersAndLiveTexts()
     views.retranslate();
 
     QStringList titles;
-    for (Page* p : views.pages())
-        titles << ui(p->titleKey());
+    for (const char* id : {"status.inputs", "status.outputs", "status.zones_power", "status.modem_network", "status.troubles"})
+        titles << ui(findPage(id)->titleKey);
     QCOMPARE(titles, (QStringList{"Input status", "Output status", "Zones and power", "Modem and network",
                                   "Current troubles"}));
 
@@ -858,7 +859,7 @@ void ViewsTest::eventPageRetranslatesRowsAndExport()
     setLanguage(Lang::English);
     page.retranslate();
 
-    QCOMPARE(ui(page.titleKey()), QStringLiteral("System event memory"));
+    QCOMPARE(ui(findPage("events")->titleKey), QStringLiteral("System event memory"));
     QCOMPARE(page.findChild<QPushButton*>(QStringLiteral("ReadEvents"))->text(), QStringLiteral("Read all events"));
     QAbstractItemModel* m = page.findChild<QTableView*>(QStringLiteral("lista_zdarzen"))->model();
     QCOMPARE(m->headerData(1, Qt::Horizontal).toString(), QStringLiteral("Date and time"));

@@ -1,5 +1,8 @@
 #include "app/pages/ConnectionPage.h"
 
+#include "core/config/Configuration.h"
+#include "core/config/FactoryDefaults.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
@@ -86,6 +89,11 @@ ConnectionPage::ConnectionPage(QWidget* parent)
     connect(ports_, &QComboBox::activated, this, [this](int i) { emit portChosen(ports_->itemText(i)); });
     setPorts({}, {});
     retranslate();
+}
+
+void ConnectionPage::showConfiguration(const Configuration& config)
+{
+    tcpKey_->setText(QString::fromStdString(tcpIpKey(config.records())));
 }
 
 void ConnectionPage::retranslate()

@@ -3,7 +3,7 @@
 // controls; the window carries out the commands.
 #pragma once
 
-#include "app/shell/UiText.h"
+#include "app/shell/Page.h"
 
 class QComboBox;
 class QLabel;
@@ -21,8 +21,9 @@ class ConnectionPage : public Page {
     Q_OBJECT
 public:
     explicit ConnectionPage(QWidget* parent = nullptr);
-    const char* titleKey() const override { return "DM_UI_PAGE_CONNECTION"; }
     void retranslate() override;
+    // The TCP/IP key field shows the configuration's key.
+    void showConfiguration(const dm::Configuration& config) override;
 
     Mode mode() const;
     void setMode(Mode m);

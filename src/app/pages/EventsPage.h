@@ -4,7 +4,7 @@
 // task brings back.
 #pragma once
 
-#include "app/shell/UiText.h"
+#include "app/shell/Page.h"
 
 #include "core/events/Events.h"
 
@@ -27,7 +27,6 @@ public:
     explicit EventsPage(QWidget* parent = nullptr);
     ~EventsPage() override;
 
-    const char* titleKey() const override { return "DM_VIEW_EVENTS"; }
     // Buttons and headers, and the rows decoded again in the active language
     // (so the grid and an export stay in one language).
     void retranslate() override;
@@ -36,6 +35,7 @@ public:
     void showEvents(const QByteArray& records, int count);
     // The read buttons work only while a panel is connected.
     void setConnected(bool connected);
+    void sessionChanged(bool connected) override { setConnected(connected); }
     // Writes the grid as CSV (header row, then one line per row), whole or not
     // at all. On failure (also when the grid is empty: nothing is written)
     // returns false and sets `error` to the reason.

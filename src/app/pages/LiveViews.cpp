@@ -48,6 +48,18 @@ QList<Page*> LiveViews::pages() const
     return out;
 }
 
+Page* LiveViews::page(View view) const
+{
+    switch (view) {
+    case View::Inputs: return inputs_;
+    case View::Outputs: return outputs_;
+    case View::ZonesPower: return zonesPower_;
+    case View::ModemNetwork: return modemNetwork_;
+    case View::Troubles: return troubles_;
+    }
+    return nullptr;
+}
+
 void LiveViews::setConfiguration(const Configuration& config)
 {
     const WorkingRecords& rec = config.records();
@@ -122,6 +134,11 @@ void LiveViews::retranslate()
 {
     for (Page* p : pages())
         p->retranslate();
+    refreshTexts();
+}
+
+void LiveViews::refreshTexts()
+{
     showLabels();
     if (last_) {
         render(*last_);

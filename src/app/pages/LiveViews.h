@@ -3,7 +3,7 @@
 // decoded status record here; the pages only show what the core renders.
 #pragma once
 
-#include "app/shell/UiText.h"
+#include "app/shell/Page.h"
 
 #include "core/status/Troubles.h"
 #include "core/status/StatusRecord.h"
@@ -40,7 +40,9 @@ public:
 
     // In navigation order: inputs, outputs, zones and power, modem and
     // network, troubles.
+    enum class View { Inputs, Outputs, ZonesPower, ModemNetwork, Troubles };
     QList<Page*> pages() const;
+    Page* page(View view) const;
 
     // Names of inputs, outputs and zones, and the module table that places
     // the outputs. After a read, an open, "Nowy".
@@ -55,6 +57,9 @@ public:
     void clear();
     // Every text again in the active language, the live cells included.
     void retranslate();
+    // What retranslate() does beyond the pages' own texts: the names, the
+    // live cells and the trouble lists in the active language.
+    void refreshTexts();
 
 signals:
     // A switch button of the outputs grid; `index` is zero-based.

@@ -3,7 +3,7 @@
 // status records a second cost little and do not flicker. LiveViews feeds them.
 #pragma once
 
-#include "app/shell/UiText.h"
+#include "app/shell/Page.h"
 
 #include "core/status/StatusRecord.h"
 
@@ -31,7 +31,6 @@ class InputsPage : public Page {
     Q_OBJECT
 public:
     explicit InputsPage(QWidget* parent = nullptr);
-    const char* titleKey() const override { return "DM_VIEW_INPUTS"; }
     void retranslate() override;
 
     void setNames(const std::array<QString, 32>& names);
@@ -49,7 +48,6 @@ class OutputsPage : public Page {
     Q_OBJECT
 public:
     explicit OutputsPage(QWidget* parent = nullptr);
-    const char* titleKey() const override { return "DM_VIEW_OUTPUTS"; }
     void retranslate() override;
 
     void setLabels(const std::array<QString, 24>& locations, const std::array<QString, 24>& names);
@@ -74,7 +72,6 @@ class ZonesPowerPage : public Page {
     Q_OBJECT
 public:
     explicit ZonesPowerPage(QWidget* parent = nullptr);
-    const char* titleKey() const override { return "DM_VIEW_ZONES_POWER"; }
     void retranslate() override;
 
     void setZoneNames(const std::array<QString, 2>& names);
@@ -95,7 +92,6 @@ class ModemNetworkPage : public Page {
     Q_OBJECT
 public:
     explicit ModemNetworkPage(QWidget* parent = nullptr);
-    const char* titleKey() const override { return "DM_VIEW_MODEM_NETWORK"; }
     void retranslate() override;
 
     void showStatus(const StatusView& view);
@@ -134,7 +130,6 @@ class TroublesPage : public Page {
     Q_OBJECT
 public:
     explicit TroublesPage(QWidget* parent = nullptr);
-    const char* titleKey() const override { return "DM_VIEW_TROUBLES"; }
     void retranslate() override;
 
     void setBoard(const std::vector<std::string>& texts);

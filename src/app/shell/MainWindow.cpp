@@ -1,16 +1,16 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/pages/ConfigLabels.h"
-#include "app/shell/DemoPanel.h"
 #include "app/pages/EventsPage.h"
-#include "app/shell/LanScanner.h"
 #include "app/pages/LiveViews.h"
+#include "app/shell/DemoPanel.h"
+#include "app/shell/LanScanner.h"
+#include "app/shell/PageRegistry.h"
 
 #include "core/config/ConfigFile.h"
 #include "core/status/Troubles.h"
 #include "core/config/FactoryDefaults.h"
 #include "core/text/Texts.h"
-#include "link/net/Connect.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -36,7 +36,6 @@
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
-#include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -44,9 +43,7 @@
 #include <QSpinBox>
 #include <QSplitter>
 #include <QStackedWidget>
-#include <QStatusBar>
 #include <QStyle>
-#include <QThread>
 #include <QToolBar>
 #include <QUrl>
 
@@ -68,18 +65,6 @@ QString captionVersion()
     return nums.join(QLatin1Char('.'));
 }
 
-QIcon dotIcon(const QColor& c)
-{
-    QPixmap pm(32, 32);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(c.darker(140), 2));
-    p.setBrush(c);
-    p.drawEllipse(QRectF(5, 5, 22, 22));
-    return QIcon(pm);
-}
-
 QString dataDir()
 {
     const QByteArray env = qgetenv("DRAVALON_DATA");
@@ -94,40 +79,6 @@ Lang langFromNumber(int n)
 }
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-// The status line: a long message is cut with "…" (the whole text is its
-// tooltip) instead of widening the window; a click dismisses it.
-class StatusLine : public QLabel {
-public:
-    std::function<void()> clicked;
-
-    QSize minimumSizeHint() const override { return {minimumWidth(), QLabel::minimumSizeHint().height()}; }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        QPainter p(this);
-        const QRect r = contentsRect();
-        const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, r.width());
-        style()->drawItemText(&p, r, static_cast<int>(alignment()), palette(), isEnabled(), shown, foregroundRole());
-    }
-    void mouseReleaseEvent(QMouseEvent* e) override
-    {
-        QLabel::mouseReleaseEvent(e);
-        if (clicked)
-            clicked();
-    }
-};
-
-QColor lampColor(MainWindow::Lamp lamp, bool bright)
-{
-    switch (lamp) {
-    case MainWindow::Lamp::Connected: return bright ? QColor(0x2e, 0x7d, 0x32) : QColor(0x81, 0xc7, 0x84);
-    case MainWindow::Lamp::Waiting: return bright ? QColor(0xf9, 0xa8, 0x25) : QColor(0xff, 0xe0, 0x82);
-    case MainWindow::Lamp::Off: break;
-    }
-    return Qt::gray;
-}
 
 // The platform's keys for a standard command; some Linux desktops define none
 // for a few of them (Save As, Quit), and then the usual key.
@@ -157,10 +108,18 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
 
     buildActions();
     buildMenus();
+    statusBar_ = new StatusBar(options_.messageClearMs);
+    session_ = std::make_unique<SessionController>(
+        static_cast<SessionHost&>(*this), config_, *settings_,
+        SessionController::Options{options_.usbLister, options_.demoBaudRate, options_.linkTimeScale,
+                                   options_.fatalLoginPauseMs});
+    statusBar_->setProgressSource([this] { return session_->progressPercent(); });
+    session_->setSearchModules(searchAct_->isChecked());
+    connect(searchAct_, &QAction::toggled, session_.get(), &SessionController::setSearchModules);
+    context_ = std::make_unique<PageContext>(PageContext{*this, config_, *settings_, *session_, *statusBar_});
     buildPages();
-    buildStatusBar();
-
-    usb_ = std::make_unique<UsbDiscovery>(portReady_, options_.usbLister ? options_.usbLister : UsbDiscovery::Lister(listSerialPorts));
+    setStatusBar(statusBar_);
+    connectSession();
 
     // A new configuration to start from; the passwords come from the settings.
     {
@@ -181,28 +140,12 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     showTimer_.setInterval(3000);
     connect(&showTimer_, &QTimer::timeout, this, &MainWindow::showTick);
     showTimer_.start();
-    messageClearTimer_.setInterval(options_.messageClearMs);
-    messageClearTimer_.setSingleShot(true);
-    connect(&messageClearTimer_, &QTimer::timeout, this, [this] {
-        if (!statusError_)
-            messageLabel_->clear();
-    });
     popupTimer_.setInterval(2000);
     popupTimer_.setSingleShot(true);
     connect(&popupTimer_, &QTimer::timeout, this, [this] {
         if (popup_)
             popup_->hide();
     });
-    progressTimer_.setInterval(50);
-    connect(&progressTimer_, &QTimer::timeout, this, [this] {
-        if (task_ && progress_->maximum() > 0)
-            progress_->setValue(task_->progressPercent());
-    });
-    ballTimer_.setInterval(500);
-    connect(&ballTimer_, &QTimer::timeout, this, &MainWindow::ballTick);
-    disconnectTimer_.setInterval(3000);
-    disconnectTimer_.setSingleShot(true);
-    connect(&disconnectTimer_, &QTimer::timeout, this, &MainWindow::finishDisconnect);
 
     setLinkCommandsEnabled(false);
     retranslate();
@@ -227,10 +170,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     if (lan.enabled && !lan.targets.isEmpty()) {
         lanScanner_ = std::make_unique<LanScanner>(lan, options_.lanPauseMs);
         connect(lanScanner_.get(), &LanScanner::found, this, [this](const QString& address, const QString& answer) {
-            lastHost_ = address;
-            lanLabel_->setText(QStringLiteral("LAN: ") + address);
-            lanLabel_->setToolTip(answer);
-            lanLabel_->show();
+            session_->setLastHost(address);
+            statusBar_->setLanMark(address, answer);
         });
         lanScanner_->start();
     }
@@ -241,9 +182,7 @@ MainWindow::~MainWindow()
     // The threads end before anything they use goes.
     if (lanScanner_)
         lanScanner_->stop();
-    stopTask();
-    if (demo_)
-        demo_->stop();
+    session_->shutDown();
 }
 
 // ---------------------------------------------------------------- building
@@ -384,30 +323,18 @@ void MainWindow::buildMenus()
 
 void MainWindow::buildPages()
 {
-    connection_ = new ConnectionPage;
+    for (const PageEntry& entry : pageRegistry()) {
+        pages_ << entry.create(*context_);
+        pageIds_ << entry.id;
+    }
+    connection_ = qobject_cast<ConnectionPage*>(page("connection"));
+    events_ = qobject_cast<EventsPage*>(page("events"));
     connect(connection_, &ConnectionPage::connectClicked, this, &MainWindow::connectCommand);
     connect(connection_, &ConnectionPage::portChosen, this, [this](const QString& name) {
-        usbRetry_ = false;
         setStatusText(ui("DM_UI_PORT_CHOSEN") + name);
         // The chosen one becomes the port the USB connection opens.
-        usb_->choose(name);
+        session_->choosePort(name);
     });
-    views_ = new LiveViews(this);
-    connect(views_, &LiveViews::outputSwitchRequested, this,
-            [this](int index, bool on) { post(makeOutput(on, index), false); });
-    connect(views_, &LiveViews::serviceIndication, this, [this](bool, bool iconShown) {
-        serviceLabel_->setVisible(iconShown);
-    });
-    events_ = new EventsPage;
-    connect(events_, &EventsPage::statusMessage, this, [this](const QString& text) { setStatusText(text, true); });
-    connect(events_, &EventsPage::requestPosted, this, [this](int code, int value) {
-        post(code == rq::ReadEvents ? makeReadEvents(value == 1) : makeRequest(code, value), true);
-    });
-
-    pages_ << connection_;
-    for (Page* p : views_->pages())
-        pages_ << p;
-    pages_ << events_;
 
     nav_ = new QListWidget;
     nav_->setObjectName(QStringLiteral("navigation"));
@@ -417,8 +344,13 @@ void MainWindow::buildPages()
     nav_->setStyleSheet(QStringLiteral("QListWidget#navigation{background:palette(base);}"
                                        "QListWidget#navigation::item{padding:7px 10px;}"));
     stack_ = new QStackedWidget;
-    for (Page* p : pages_) {
-        nav_->addItem(QString());
+    const auto entries = pageRegistry();
+    for (int i = 0; i < pages_.size(); ++i) {
+        Page* p = pages_[i];
+        auto* item = new QListWidgetItem(nav_);
+        const std::string_view icon = entries[static_cast<std::size_t>(i)].icon;
+        if (!icon.empty())
+            item->setIcon(QIcon(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size()))));
         // A page shorter or narrower than its content scrolls instead of
         // squeezing its widgets over each other.
         auto* scroll = new QScrollArea;
@@ -441,57 +373,43 @@ void MainWindow::buildPages()
     setCentralWidget(split);
 }
 
-void MainWindow::buildStatusBar()
+Page* MainWindow::page(std::string_view id) const
 {
-    auto* line = new StatusLine;
-    line->clicked = [this] {
-        // A click puts a standing error away.
-        if (statusError_)
-            setStatusText(QString());
-    };
-    messageLabel_ = line;
-    messageLabel_->setObjectName(QStringLiteral("statusMessage"));
-    messageLabel_->setTextFormat(Qt::PlainText);
-    messageLabel_->setMinimumWidth(160);
-    progress_ = new QProgressBar;
-    progress_->setRange(0, 100);
-    progress_->setMaximumWidth(160);
-    progress_->setTextVisible(true);
-    progress_->setAlignment(Qt::AlignCenter);
-    progress_->hide();
-    ballLabel_ = new QLabel;
-    ballLabel_->hide();
-    versionsLabel_ = new QLabel;
-    boardLabel_ = new QLabel;
-    modemLabel_ = new QLabel;
-    languageLabel_ = new QLabel;
-    serviceLabel_ = new QLabel;
-    serviceLabel_->setStyleSheet(QStringLiteral("QLabel{color:#b71c1c;font-weight:bold;}"));
-    serviceLabel_->hide();
-    usbLabel_ = new QLabel;
-    usbLabel_->setObjectName(QStringLiteral("usbIcon"));
-    usbLabel_->setTextFormat(Qt::PlainText);
-    usbLabel_->setText(QStringLiteral("USB"));
-    usbLabel_->setStyleSheet(QStringLiteral("QLabel{color:#1565c0;font-weight:bold;}"));
-    usbLabel_->hide();
-    lanLabel_ = new QLabel;
-    lanLabel_->setObjectName(QStringLiteral("lanLabel"));
-    lanLabel_->hide();
-    for (QLabel* l : {versionsLabel_, boardLabel_, modemLabel_, languageLabel_, lanLabel_})
-        l->setTextFormat(Qt::PlainText);
-    statusBar()->addWidget(messageLabel_, 1);
-    statusBar()->addPermanentWidget(progress_);
-    statusBar()->addPermanentWidget(usbLabel_);
-    statusBar()->addPermanentWidget(lanLabel_);
-    statusBar()->addPermanentWidget(serviceLabel_);
-    statusBar()->addPermanentWidget(ballLabel_);
-    statusBar()->addPermanentWidget(versionsLabel_);
-    statusBar()->addPermanentWidget(boardLabel_);
-    statusBar()->addPermanentWidget(modemLabel_);
-    statusBar()->addPermanentWidget(languageLabel_);
-    statusBar()->installEventFilter(this);
-    for (QWidget* w : std::initializer_list<QWidget*>{progress_, usbLabel_, lanLabel_, serviceLabel_, ballLabel_})
-        w->installEventFilter(this);
+    const qsizetype i = pageIds_.indexOf(id);
+    return i < 0 ? nullptr : pages_[i];
+}
+
+void MainWindow::connectSession()
+{
+    SessionController* s = session_.get();
+    connect(s, &SessionController::taskStarted, this, [this] {
+        connection_->setConnectedLook(true);
+        connectAct_->setText(ui("DM_UI_DISCONNECT"));
+        const QString waiting = ui("IDS_505");
+        connection_->setStateText(waiting);
+        connection_->setModeListEnabled(false);
+    });
+    connect(s, &SessionController::lampChanged, this, [this](Lamp lamp) {
+        connectAct_->setIcon(lampIcon(lamp));
+        statusBar_->setLamp(lamp);
+    });
+    connect(s, &SessionController::commandsEnabled, this, &MainWindow::setLinkCommandsEnabled);
+    connect(s, &SessionController::connected, this, &MainWindow::onConnected);
+    connect(s, &SessionController::linkLost, this, [this] { statusBar_->setUsbMark(false); });
+    connect(s, &SessionController::disconnecting, this, [this] {
+        connection_->connectButton()->setEnabled(false);
+        connectAct_->setEnabled(false);
+    });
+    connect(s, &SessionController::ended, this, &MainWindow::onSessionEnded);
+    connect(s, &SessionController::message, this, &MainWindow::onTaskMessage);
+    connect(s, &SessionController::progressMode, statusBar_, &StatusBar::setProgressMode);
+    connect(s, &SessionController::notice, statusBar_, &StatusBar::setText);
+    connect(s, &SessionController::problem, this, &MainWindow::showStatusError);
+    connect(s, &SessionController::commandPosted, statusBar_, &StatusBar::clearErrorState);
+    connect(s, &SessionController::boardIdStored, this,
+            [this](const QString& id) { connection_->boardIdField()->setText(id); });
+    connect(s, &SessionController::configurationRead, this, &MainWindow::onConfigurationRead);
+    connect(s, &SessionController::modulesFound, this, &MainWindow::onModuleList);
 }
 
 void MainWindow::retranslate()
@@ -509,7 +427,7 @@ void MainWindow::retranslate()
     saveAsAct_->setText(ui("DM_UI_SAVE_AS"));
     exitAct_->setText(ui("DM_UI_EXIT"));
     panelMenu_->setTitle(ui("DM_UI_MENU_PANEL"));
-    connectAct_->setText(ui(task_ ? "DM_UI_DISCONNECT" : "DM_UI_CONNECT"));
+    connectAct_->setText(ui(session_->isRunning() ? "DM_UI_DISCONNECT" : "DM_UI_CONNECT"));
     readAct_->setText(ui("DM_UI_READ"));
     readAct_->setIconText(ui("DM_UI_TB_READ"));
     readAct_->setToolTip(ui("DM_UI_READ_HINT"));
@@ -527,25 +445,21 @@ void MainWindow::retranslate()
     manualAct_->setText(ui("DM_UI_MANUAL"));
     homeAct_->setText(ui("DM_UI_HOME_PAGE"));
     aboutAct_->setText(ui("DM_UI_ABOUT"));
-    serviceLabel_->setText(ui("IDS_544"));
+    statusBar_->retranslate();
 
-    views_->retranslate(); // its pages, and what it shows in the new language
-    connection_->retranslate();
-    events_->retranslate();
+    const auto entries = pageRegistry();
     for (int i = 0; i < pages_.size(); ++i) {
-        nav_->item(i)->setText(ui(pages_[i]->titleKey()));
+        pages_[i]->retranslate();
+        nav_->item(i)->setText(ui(entries[static_cast<std::size_t>(i)].titleKey));
     }
-    connection_->setConnectedLook(task_ != nullptr);
-    if (identify_)
-        showVersions({identify_->softVersion, identify_->hardVersion, identify_->formatVersion}, identify_->boardId,
-                     identify_->language);
+    // The live pages' shared view: the names and live cells in the new language.
+    if (context_->liveViews)
+        context_->liveViews->refreshTexts();
+    connection_->setConnectedLook(session_->isRunning());
+    if (const auto& id = session_->identified())
+        showVersions({id->softVersion, id->hardVersion, id->formatVersion}, id->boardId, id->language);
     else
         showVersions(config_.panelVersions(), config_.boardId(), -1);
-}
-
-void MainWindow::changeEvent(QEvent* event)
-{
-    QMainWindow::changeEvent(event);
 }
 
 namespace {
@@ -637,80 +551,12 @@ void MainWindow::switchLanguage(Lang lang)
 
 // ---------------------------------------------------------------- status
 
-QString MainWindow::statusText() const { return messageLabel_->text(); }
-
-void MainWindow::setStatusText(const QString& text, bool transient)
-{
-    statusError_ = false;
-    messageLabel_->setPalette(QPalette());
-    messageLabel_->setText(text);
-    messageLabel_->setToolTip(text);
-    if (transient)
-        messageClearTimer_.start();
-    else
-        messageClearTimer_.stop(); // a timer left from an earlier text must not clear this one
-}
+void MainWindow::setStatusText(const QString& text, bool transient) { statusBar_->setText(text, transient); }
 
 void MainWindow::showStatusError(const QString& text)
 {
     // Stays until the next message of the user's or another report replaces it.
-    setStatusText(text);
-    statusError_ = true;
-    QPalette pal = messageLabel_->palette();
-    pal.setColor(QPalette::WindowText, QColor(0xb7, 0x1c, 0x1c));
-    messageLabel_->setPalette(pal);
-}
-
-bool MainWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    // The room left for the panel's facts changes with the bar's width and
-    // with the marks that come and go beside them.
-    const QEvent::Type t = event->type();
-    if (watched == statusBar() ? (t == QEvent::Resize || t == QEvent::LayoutRequest)
-                               : (t == QEvent::ShowToParent || t == QEvent::HideToParent))
-        fitStatusFields();
-    return QMainWindow::eventFilter(watched, event);
-}
-
-void MainWindow::fitStatusFields()
-{
-    // The panel's facts that do not fit beside the message are left out,
-    // the least important first; the bar's tooltip still names them.
-    // QStatusBar puts 6 pixels between its items and 2 before the first; 2 more
-    // each for safety.
-    const int gap = 8;
-    int room = statusBar()->contentsRect().width() - messageLabel_->minimumWidth() - 4;
-    if (statusBar()->isSizeGripEnabled())
-        room -= style()->pixelMetric(QStyle::PM_SizeGripSize, nullptr, statusBar()) + gap;
-    for (QWidget* w : std::initializer_list<QWidget*>{progress_, usbLabel_, lanLabel_, serviceLabel_, ballLabel_})
-        if (!w->isHidden())
-            room -= w->sizeHint().width() + gap;
-    QStringList left;
-    for (QLabel* l : {boardLabel_, versionsLabel_, languageLabel_, modemLabel_}) {
-        const int need = l->sizeHint().width() + gap;
-        const bool fits = need <= room;
-        if (fits)
-            room -= need;
-        else
-            left << l->text();
-        if (l->isHidden() == fits)
-            l->setVisible(fits);
-    }
-    statusBar()->setToolTip(left.join(QLatin1Char('\n')));
-}
-
-void MainWindow::setLamp(Lamp lamp)
-{
-    lamp_ = lamp;
-    connectAct_->setIcon(dotIcon(lampColor(lamp, true)));
-    if (lamp == Lamp::Off) {
-        ballTimer_.stop();
-        ballLabel_->hide();
-    } else {
-        ballLabel_->setPixmap(dotIcon(lampColor(lamp, true)).pixmap(14, 14));
-        ballLabel_->show();
-        ballTimer_.start();
-    }
+    statusBar_->showError(text);
 }
 
 void MainWindow::popup(const QString& text)
@@ -738,31 +584,27 @@ void MainWindow::popup(const QString& text)
     popupTimer_.start();
 }
 
-void MainWindow::beep(Beep kind)
-{
-    if (kind != Beep::None)
-        QApplication::beep();
-}
-
 void MainWindow::showVersions(const PanelVersions& v, const BoardId& boardId, int languageVariant)
 {
-    versionsLabel_->setText(ui("DM_UI_VERSIONS") + qs(versionText(v.soft)) + QLatin1Char('/') + qs(versionText(v.hard)));
+    const auto& identify = session_->identified();
     const std::string id(reinterpret_cast<const char*>(boardId.data()), boardId.size());
     QString idText = QString::fromLatin1(id.c_str());
-    boardLabel_->setText(QStringLiteral("ID: ") + (idText.isEmpty() ? QStringLiteral("---") : idText));
-    modemLabel_->setText(ui("DM_UI_MODEM") + (identify_ && !identify_->modemType.empty() ? qs(identify_->modemType) : QStringLiteral("---")));
     QString lang = QStringLiteral("---");
-    if (languageVariant >= 0 && identify_)
-        lang = qs(identify_->languageCode());
-    languageLabel_->setText(ui("DM_UI_LANGUAGE") + lang);
-    fitStatusFields();
+    if (languageVariant >= 0 && identify)
+        lang = qs(identify->languageCode());
+    statusBar_->setPanelFacts(
+        ui("DM_UI_VERSIONS") + qs(versionText(v.soft)) + QLatin1Char('/') + qs(versionText(v.hard)),
+        QStringLiteral("ID: ") + (idText.isEmpty() ? QStringLiteral("---") : idText),
+        ui("DM_UI_MODEM") + (identify && !identify->modemType.empty() ? qs(identify->modemType) : QStringLiteral("---")),
+        ui("DM_UI_LANGUAGE") + lang);
 }
 
 void MainWindow::setLinkCommandsEnabled(bool on)
 {
     readAct_->setEnabled(on);
     writeAct_->setEnabled(on);
-    events_->setConnected(on);
+    for (Page* p : pages_)
+        p->sessionChanged(on);
 }
 
 // ---------------------------------------------------------------- dialogs
@@ -817,7 +659,7 @@ QString MainWindow::askSaveFileName(const QString& preset)
     return d.selectedFiles().first();
 }
 
-std::optional<MainWindow::PanelAddress> MainWindow::askAddress(const QString& title, const QString& host, int port)
+std::optional<PanelAddress> MainWindow::askAddress(const QString& title, const QString& host, int port)
 {
     QDialog d(this);
     d.setWindowTitle(title);
@@ -870,11 +712,20 @@ std::optional<QString> MainWindow::askText(const QString& title, const QString& 
 
 // ---------------------------------------------------------------- files
 
+void MainWindow::storePages()
+{
+    // What the pages hold goes into the configuration before it is packed.
+    for (Page* p : pages_)
+        p->storeConfiguration(config_);
+}
+
 void MainWindow::showConfiguration()
 {
-    views_->setConfiguration(config_);
-    connection_->tcpKeyField()->setText(QString::fromStdString(tcpIpKey(config_.records())));
-    if (!identify_)
+    for (Page* p : pages_)
+        p->showConfiguration(config_);
+    if (context_->liveViews)
+        context_->liveViews->setConfiguration(config_);
+    if (!session_->identified())
         showVersions(config_.panelVersions(), config_.boardId(), -1);
 }
 
@@ -882,7 +733,7 @@ void MainWindow::newConfiguration()
 {
     // Connected, the factory names would label the panel's live state and a
     // write would send them with a new TCP/IP key.
-    if (connected_ && !askYesNo(ui("IDS_207"), ui("DM_UI_ASK_NEW_CONNECTED")))
+    if (session_->isConnected() && !askYesNo(ui("IDS_207"), ui("DM_UI_ASK_NEW_CONNECTED")))
         return;
     ::dm::newConfiguration(config_, settings_->factoryOptions(language()));
     showConfiguration();
@@ -901,7 +752,7 @@ void MainWindow::openPath(const QString& path)
     fileName_ = path;
     const RpnResult r = loadConfigurationFile(config_, path.toStdString(), settings_->fileCrypto());
     // While a panel is identified the status bar describes that panel, not the file.
-    if (r.versions && !identify_)
+    if (r.versions && !session_->identified())
         showVersions(*r.versions, r.boardId, -1);
     if (!r.ok()) {
         // Every refusal is said, with the reason that the command line gives.
@@ -916,7 +767,7 @@ void MainWindow::openPath(const QString& path)
         showInfo(text);
     }
     showConfiguration();
-    if (!connected_) {
+    if (!session_->isConnected()) {
         // The file's panel becomes the one a network connection asks for.
         const std::string id(reinterpret_cast<const char*>(config_.boardId().data()), config_.boardId().size());
         connection_->boardIdField()->setText(QString::fromLatin1(id.c_str()).left(16));
@@ -927,6 +778,7 @@ void MainWindow::openPath(const QString& path)
 
 bool MainWindow::saveTo(bool ask)
 {
+    storePages();
     if (config_.packConfiguration() == 0) {
         showStatusError(ui("IDS_556"));
         beep(Beep::Error);
@@ -969,307 +821,58 @@ bool MainWindow::saveFileAs()
 
 // ---------------------------------------------------------------- connection
 
-void MainWindow::startTask(TaskOptions o)
+void MainWindow::connectCommand()
 {
-    o.lang = language();
-    o.searchDevices = searchAct_->isChecked();
-    o.timings = o.timings.scaled(options_.linkTimeScale);
-    o.confirmFullWrite = [this] {
-        bool yes = false;
-        QMetaObject::invokeMethod(this, [this, &yes] { yes = confirmFullWrite(); }, Qt::BlockingQueuedConnection);
-        return yes;
-    };
-    if (o.medium == TaskOptions::Medium::Serial && activeMode_ == Mode::Usb)
-        o.portAvailable = [this](const QString&) { return portReady_.load(); };
-    task_ = std::make_unique<LinkTask>(std::move(o));
-    const int session = ++session_;
-    auto* t = task_.get();
-    auto current = [this, session] { return session == session_; };
-    connect(t, &LinkTask::message, this, [this, current](const QString& text, Beep b, bool pop) {
-        if (current())
-            onTaskMessage(text, b, pop);
-    });
-    connect(t, &LinkTask::progressMode, this, [this, current](ProgressMode m) {
-        if (current())
-            onProgressMode(m);
-    });
-    connect(t, &LinkTask::connected, this, [this, current](const SessionFacts& f) {
-        if (current())
-            onConnected(f);
-    });
-    connect(t, &LinkTask::linkLost, this, [this, current] {
-        if (current())
-            onLinkLost();
-    });
-    connect(t, &LinkTask::statusDecoded, this, [this, current](const PanelStatus& s, const QString& report) {
-        if (current())
-            views_->showStatus(s, report);
-    });
-    connect(t, &LinkTask::configurationRead, this, [this, current](const ConfigDatabase& d) {
-        if (current())
-            onConfigurationRead(d);
-    });
-    connect(t, &LinkTask::eventsRead, this, [this, current](const QByteArray& records, int count) {
-        if (current())
-            events_->showEvents(records, count);
-    });
-    connect(t, &LinkTask::requestDone, this, [this, current](int code, int result) {
-        if (current())
-            onRequestDone(code, result);
-    });
-    connect(t, &LinkTask::dataReceived, this, [this, current](int code, int, const QByteArray& bytes) {
-        if (current() && code == rq::IdentifyModules)
-            onModuleList(bytes);
-    });
-    connect(t, &LinkTask::finished, this, [this, current] {
-        if (current() && !stopping_) {
-            // The task ended by itself (remote session given up, port gone).
-            QTimer::singleShot(0, this, [this] { stopTask(); });
-        }
-    });
-    task_->start();
-    connection_->setConnectedLook(true);
-    setLamp(Lamp::Waiting);
-    connectAct_->setText(ui("DM_UI_DISCONNECT"));
+    session_->connectCommand({connection_->mode(), connection_->boardIdField()->text(), connection_->tcpKeyField()->text()});
 }
 
-void MainWindow::stopTask()
+void MainWindow::readCommand() { session_->readCommand(connection_->passwordField()->text()); }
+
+void MainWindow::writeCommand()
 {
-    if (!task_ || stopping_)
-        return;
-    stopping_ = true;
-    const bool closingSession = disconnecting_;
-    disconnectTimer_.stop();
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    task_->stop();
-    task_.reset();
-    ++session_; // reports still queued from the old task are dropped
-    QApplication::restoreOverrideCursor();
-    stopping_ = false;
-    disconnecting_ = false;
-    connected_ = false;
-    identify_.reset();
-    setLamp(Lamp::Off);
-    progressTimer_.stop();
-    progress_->hide();
-    setLinkCommandsEnabled(false);
-    views_->clear();
-    serviceLabel_->hide();
+    storePages();
+    session_->writeCommand();
+}
+
+void MainWindow::onConnected(const SessionFacts& facts)
+{
+    showVersions({facts.identify.softVersion, facts.identify.hardVersion, facts.identify.formatVersion},
+                 facts.identify.boardId, facts.identify.language);
+    const std::string id(reinterpret_cast<const char*>(facts.identify.boardId.data()), facts.identify.boardId.size());
+    connection_->boardIdField()->setText(QString::fromLatin1(id.c_str()).left(16));
+    connection_->setStateText(facts.connectionLabel.isEmpty() ? QString() : facts.connectionLabel);
+    if (readAfterAct_->isChecked()) {
+        // Asked once the connection has settled (the ball's first blink),
+        // not from inside the task's report.
+        QTimer::singleShot(500, this, [this] {
+            if (isConnected() && askYesNo(ui("IDS_207"), ui("DM_UI_ASK_READ")))
+                readCommand();
+        });
+    }
+    emit sessionConnected();
+}
+
+void MainWindow::onSessionEnded(bool closedByUser)
+{
+    statusBar_->setServiceShown(false);
     connection_->setConnectedLook(false);
     connection_->setStateText(QString());
     connectAct_->setText(ui("DM_UI_CONNECT"));
     connectAct_->setEnabled(true);
     connection_->connectButton()->setEnabled(true);
-    connection_->setModeListEnabled(!(portReady_ && activeMode_ == Mode::Usb));
+    connection_->setModeListEnabled(!(session_->usbPanelReady() && session_->activeMode() == Mode::Usb));
     showVersions(config_.panelVersions(), config_.boardId(), -1);
-    if (closingSession)
+    if (closedByUser)
         setStatusText(ui("IDS_520"), true);
     emit sessionEnded();
 }
 
-void MainWindow::disconnectLocal()
-{
-    // A local session ends with the panel's restart (it leaves the service
-    // link that way), then the task stops. The window says so at once and
-    // takes the panel commands away; the task's own reports of the restart
-    // are not shown.
-    if (connected_) {
-        disconnecting_ = true;
-        setLinkCommandsEnabled(false);
-        progressTimer_.stop();
-        progress_->hide();
-        const QString text = ui("IDS_519");
-        setStatusText(text);
-        popup(text);
-        connection_->connectButton()->setEnabled(false);
-        connectAct_->setEnabled(false);
-        post(makeRequest(rq::PanelRestart), true);
-        disconnectTimer_.start();
-        return;
-    }
-    stopTask();
-    setStatusText(ui("IDS_520"), true);
-}
-
-void MainWindow::finishDisconnect()
-{
-    if (disconnecting_)
-        stopTask(); // says "closed" and gives the connect command back
-}
-
-namespace {
-// The address as typed: the host with the port of its own field, or
-// "HOST:PORT" in the host field. Nothing typed: nullopt without an error.
-std::optional<MainWindow::PanelAddress> checkPanelAddress(const MainWindow::PanelAddress& typed, QString* error)
-{
-    QString host = typed.host.trimmed();
-    QString portText = QString::number(typed.port);
-    const qsizetype colon = host.indexOf(QLatin1Char(':'));
-    if (colon >= 0 && colon == host.lastIndexOf(QLatin1Char(':'))) { // an IPv6 address has more than one
-        portText = host.mid(colon + 1).trimmed();
-        host = host.left(colon).trimmed();
-    }
-    if (host.isEmpty())
-        return std::nullopt;
-    bool ok = false;
-    const int port = portText.toInt(&ok);
-    if (!ok || port < 1 || port > 65535) {
-        *error = ui("DM_UI_BAD_PORT") + portText;
-        return std::nullopt;
-    }
-    return MainWindow::PanelAddress{host, port};
-}
-} // namespace
-
-void MainWindow::connectCommand()
-{
-    if (stopping_ || disconnecting_)
-        return;
-    if (task_) {
-        if (activeMode_ == Mode::Usb || activeMode_ == Mode::Demo)
-            disconnectLocal();
-        else
-            stopTask();
-        return;
-    }
-    activeMode_ = connection_->mode();
-    switch (activeMode_) {
-    case Mode::Usb: {
-        if (!portReady_) {
-            beep(Beep::Error);
-            popup(ui("DM_UI_NO_USB_PANEL"));
-            showStatusError(ui("DM_UI_NO_USB_PANEL"));
-            return;
-        }
-        TaskOptions o;
-        o.medium = TaskOptions::Medium::Serial;
-        o.portName = usb_->portLocation();
-        std::memcpy(o.linkKey.data(), config_.records()[Sec::COMM].data() + 13, o.linkKey.size());
-        o.linkIv = settings_->linkIv();
-        startTask(std::move(o));
-        break;
-    }
-    case Mode::Demo: {
-        if (!demo_)
-            demo_ = std::make_unique<DemoPanel>(options_.demoBaudRate);
-        QString error;
-        if (!demo_->start(&error)) {
-            beep(Beep::Error);
-            showError(ui("IDS_4"), ui("DM_UI_DEMO_FAILED") + error);
-            return;
-        }
-        TaskOptions o;
-        o.medium = TaskOptions::Medium::Serial;
-        o.portName = demo_->portPath();
-        o.linkIv = settings_->linkIv();
-        startTask(std::move(o));
-        break;
-    }
-    case Mode::Lan:
-    case Mode::Remote: {
-        const QString title = ui(activeMode_ == Mode::Lan ? "DM_UI_LAN_TITLE" : "IDS_748");
-        PanelAddress address;
-        if (activeMode_ == Mode::Lan) {
-            const auto typed = askAddress(title, lastHost_, lastPort_);
-            if (!typed)
-                return;
-            QString error;
-            const auto checked = checkPanelAddress(*typed, &error);
-            lastHost_ = typed->host.trimmed();
-            if (!error.isEmpty()) {
-                beep(Beep::Error);
-                showError(title, error);
-                return;
-            }
-            if (!checked)
-                return; // no address typed
-            address = *checked;
-            lastHost_ = address.host;
-            lastPort_ = address.port;
-        }
-        NetworkConnect c = prepareNetworkConnect(activeMode_ == Mode::Lan ? ConnectMode::Direct : ConnectMode::Relay, config_,
-                                                 connection_->boardIdField()->text(), connection_->tcpKeyField()->text(),
-                                                 address.host, *settings_, static_cast<quint16>(address.port));
-        if (!c.ok()) {
-            beep(Beep::Error);
-            showError(title, ui(c.errorKey));
-            return;
-        }
-        c.options.fatalPauseMs = options_.fatalLoginPauseMs;
-        startTask(std::move(c.options));
-        break;
-    }
-    }
-    const QString waiting = ui("IDS_505");
-    setStatusText(waiting);
-    popup(waiting);
-    connection_->setStateText(waiting);
-    connection_->setModeListEnabled(false);
-}
-
-void MainWindow::onConnected(const SessionFacts& facts)
-{
-    if (disconnecting_)
-        return;
-    connected_ = true;
-    identify_ = facts.identify;
-    setLinkCommandsEnabled(true);
-    setLamp(Lamp::Connected);
-    showVersions({facts.identify.softVersion, facts.identify.hardVersion, facts.identify.formatVersion},
-                 facts.identify.boardId, facts.identify.language);
-    const std::string id(reinterpret_cast<const char*>(facts.identify.boardId.data()), facts.identify.boardId.size());
-    connection_->boardIdField()->setText(QString::fromLatin1(id.c_str()).left(16));
-    views_->setSession(facts);
-    connection_->setStateText(facts.connectionLabel.isEmpty() ? QString() : facts.connectionLabel);
-    if (readAfterAct_->isChecked())
-        askReadPending_ = true;
-    emit sessionConnected();
-}
-
-void MainWindow::onLinkLost()
-{
-    connected_ = false;
-    usbLabel_->hide();
-    identify_.reset();
-    setLinkCommandsEnabled(false);
-    views_->clear();
-    setLamp(Lamp::Waiting);
-}
-
 void MainWindow::onTaskMessage(const QString& text, Beep b, bool pop)
 {
-    if (text.isEmpty())
-        return;
-    // While a session closes, the status line keeps saying so.
-    if (disconnecting_ && b != Beep::Error)
-        return;
     beep(b);
-    if (b == Beep::Error)
-        showStatusError(text);
-    else if (!(statusError_ && b == Beep::None)) // a plain notice ("Rozłączony") leaves the reason standing
-        setStatusText(text, true);
+    statusBar_->showReport(text, b);
     if (pop)
         popup(text);
-}
-
-void MainWindow::onProgressMode(ProgressMode m)
-{
-    if (m == ProgressMode::Off || disconnecting_) {
-        progressTimer_.stop();
-        progress_->hide();
-        return;
-    }
-    // A wait of unknown length shows a busy bar, a transfer its share.
-    if (m == ProgressMode::Busy) {
-        progress_->setRange(0, 0);
-    } else {
-        progress_->setRange(0, 100);
-        progress_->setValue(task_ ? task_->progressPercent() : 0);
-    }
-    progress_->setStyleSheet(m == ProgressMode::Receiving ? QStringLiteral("QProgressBar::chunk{background:#2e7d32;}")
-                                                          : QStringLiteral("QProgressBar::chunk{background:#c62828;}"));
-    progress_->show();
-    progressTimer_.start();
 }
 
 void MainWindow::onConfigurationRead(const ConfigDatabase& image)
@@ -1283,9 +886,9 @@ void MainWindow::onConfigurationRead(const ConfigDatabase& image)
     }
     config_.database() = image;
     config_.unpackConfiguration();
-    if (identify_) {
-        config_.boardId() = identify_->boardId;
-        config_.panelVersions() = {identify_->softVersion, identify_->hardVersion, identify_->formatVersion};
+    if (const auto& id = session_->identified()) {
+        config_.boardId() = id->boardId;
+        config_.panelVersions() = {id->softVersion, id->hardVersion, id->formatVersion};
     }
     // The first save after a read asks where to.
     askForName_ = true;
@@ -1307,118 +910,32 @@ void MainWindow::onModuleList(const QByteArray& bytes)
                 + ui("DM_UI_MODULES_CONFIGURED") + names(configuredModuleSlots(config_.records()[Sec::DEV])));
 }
 
-void MainWindow::onRequestDone(int code, int result)
-{
-    Q_UNUSED(result);
-    // The panel has taken the restart: the session can go.
-    if (code == rq::PanelRestart && disconnecting_)
-        QTimer::singleShot(0, this, &MainWindow::finishDisconnect);
-}
-
-void MainWindow::post(Request r, bool clearQueue)
-{
-    if (!task_)
-        return;
-    // A new command: its own reports take the status line from an old error.
-    statusError_ = false;
-    if (clearQueue)
-        task_->queue().clear();
-    task_->queue().post(std::move(r));
-}
-
-void MainWindow::readCommand()
-{
-    if (!task_)
-        return;
-    readingConfiguration_ = true;
-    post(makeReadConfig(connection_->passwordField()->text().toStdString()), true);
-}
-
-bool MainWindow::confirmFullWrite() { return askYesNo(ui("IDS_207"), ui("DM_UI_ASK_FULL_WRITE")); }
-
-void MainWindow::writeCommand()
-{
-    if (!task_)
-        return;
-    if (!readingConfiguration_) {
-        if (!askYesNo(ui("IDS_207"), ui("DM_UI_NOT_READ_YET")))
-            return;
-        readingConfiguration_ = true;
-    }
-    if (identify_ && identify_->softVersion < 13) {
-        showError(ui("IDS_557"), ui("IDS_577"));
-        return;
-    }
-    if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Inputs)) {
-        showError(ui("IDS_4"), ui("IDS_9096"));
-        return;
-    }
-    if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Outputs)) {
-        showError(ui("IDS_4"), ui("IDS_9097"));
-        return;
-    }
-    if (config_.packConfiguration() == 0) {
-        showStatusError(ui("IDS_556"));
-        beep(Beep::Error);
-        return;
-    }
-    Request r = makeRequest(rq::WriteConfig, WriteAuto);
-    r.data.assign(config_.database().bytes().begin(), config_.database().bytes().end());
-    post(std::move(r), true);
-}
-
 // ---------------------------------------------------------------- timers
 
 void MainWindow::showTick()
 {
-    // USB discovery while no session is up (and the user has not picked a
-    // port by hand).
-    const UsbChange change = usb_->tick(connected_, usbRetry_);
+    const UsbChange change = session_->lookForUsb();
+    const UsbDiscovery& usb = session_->usb();
+    const bool idle = !session_->isRunning();
     QStringList names;
-    for (const auto& p : usb_->portList())
+    for (const auto& p : usb.portList())
         names << p.name;
-    if (!task_)
-        connection_->setPorts(names, usb_->portName());
+    if (idle)
+        connection_->setPorts(names, usb.portName());
     if (change == UsbChange::Appeared) {
-        const QString text = ui("DM_UI_USB_FOUND") + usb_->portName();
+        const QString text = ui("DM_UI_USB_FOUND") + usb.portName();
         setStatusText(text);
-        usbLabel_->setToolTip(text);
-        usbLabel_->show();
-        if (!task_) {
+        statusBar_->setUsbMark(true, text);
+        if (idle) {
             connection_->setMode(Mode::Usb);
             connection_->setModeListEnabled(false);
         }
     } else if (change == UsbChange::Gone) {
-        usbLabel_->hide();
-        if (!task_)
+        statusBar_->setUsbMark(false);
+        if (idle)
             connection_->setModeListEnabled(true);
     }
-
-    // The panel told us it has no valid board ID: ask once per run.
-    if (identify_ && boardQuestion_.shouldAsk(identify_->boardIdValid())) {
-        const BoardIdOutcome out = BoardIdQuestion::run([this](BoardIdStep step) {
-            return askText(ui("DM_UI_BOARD_ID_TITLE"), ui(step == BoardIdStep::First ? "DM_UI_BOARD_ID_ASK" : "DM_UI_BOARD_ID_AGAIN"),
-                           QString(), BoardIdLength);
-        });
-        if (out.kind == BoardIdOutcome::Stored) {
-            connection_->boardIdField()->setText(out.boardId);
-            post(makeWriteBoardId(out.boardId.toStdString()), true);
-        } else {
-            popup(ui(out.kind == BoardIdOutcome::Mismatch ? "DM_UI_BOARD_ID_MISMATCH" : "DM_UI_BOARD_ID_CANCELLED"));
-        }
-    }
-}
-
-void MainWindow::ballTick()
-{
-    // The connection indicator: blinking while a session is up.
-    ballPhase_ = (ballPhase_ + 1) % 2;
-    ballLabel_->setPixmap(dotIcon(lampColor(lamp_, ballPhase_ != 0)).pixmap(14, 14));
-    if (askReadPending_ && connected_) {
-        askReadPending_ = false;
-        if (askYesNo(ui("IDS_207"), ui("DM_UI_ASK_READ")))
-            readCommand();
-    }
+    session_->checkBoardId();
 }
 
 // ---------------------------------------------------------------- closing
@@ -1440,12 +957,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (lanScanner_)
         lanScanner_->stop();
     saveSettings();
-    if (task_) {
+    if (session_->isRunning())
         popup(ui("IDS_608"));
-        stopTask();
-    }
-    if (demo_)
-        demo_->stop();
+    session_->shutDown();
     QApplication::restoreOverrideCursor();
     if (popup_)
         popup_->hide();

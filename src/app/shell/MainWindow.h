@@ -1,11 +1,13 @@
-// The main window: owns the configuration being edited, the connection to
-// the panel (the communication task and, in demo mode, the built-in virtual
-// panel), the program settings, the status bar and the pop-up, and routes
-// the menu commands.
+// The main window, the shell: the window, its menus and toolbar, the
+// navigation list and the pages (built from the page registry), the file
+// commands and the settings. The panel session lives in SessionController,
+// the status bar in StatusBar; the window routes its commands to them.
 #pragma once
 
 #include "app/pages/ConnectionPage.h"
-#include "app/shell/UiText.h"
+#include "app/shell/Page.h"
+#include "app/shell/SessionController.h"
+#include "app/shell/StatusBar.h"
 
 #include "core/config/Configuration.h"
 #include "core/config/SmsCentres.h"
@@ -17,7 +19,6 @@
 #include <QPointer>
 #include <QTimer>
 
-#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -51,20 +52,14 @@ struct MainWindowOptions {
     int messageClearMs = 2000;             // a passing status message goes after this
 };
 
-class MainWindow : public QMainWindow {
+class MainWindow : public QMainWindow, protected SessionHost {
     Q_OBJECT
 public:
     explicit MainWindow(MainWindowOptions options = {}, QWidget* parent = nullptr);
     ~MainWindow() override;
 
-    // The connection lamp (the connect action's icon and the blinking ball):
-    // green only once the panel has been identified.
-    enum class Lamp { Off, Waiting, Connected };
-    // The panel's address for the local TCP/IP connection, as typed.
-    struct PanelAddress {
-        QString host;
-        int port = 0;
-    };
+    using Lamp = ::dm::app::Lamp;
+    using PanelAddress = ::dm::app::PanelAddress;
 
     // Menu commands.
     void newConfiguration();
@@ -81,31 +76,34 @@ public:
     // What the window shows and holds (for the tests and the screenshots).
     Configuration& config() { return config_; }
     Settings& settings() { return *settings_; }
-    LinkTask* task() const { return task_.get(); }
-    DemoPanel* demoPanel() const { return demo_.get(); }
-    bool isConnected() const { return connected_; }
-    bool isDisconnecting() const { return disconnecting_; }
-    QProgressBar* progressBar() const { return progress_; }
+    SessionController& session() const { return *session_; }
+    LinkTask* task() const { return session_->task(); }
+    DemoPanel* demoPanel() const { return session_->demoPanel(); }
+    bool isConnected() const { return session_->isConnected(); }
+    bool isDisconnecting() const { return session_->isDisconnecting(); }
+    QProgressBar* progressBar() const { return statusBar_->progressBar(); }
     QAction* readAction() const { return readAct_; }
     QAction* writeAction() const { return writeAct_; }
     QAction* connectAction() const { return connectAct_; }
     ConnectionPage* connectionPage() const { return connection_; }
-    LiveViews* liveViews() const { return views_; }
+    LiveViews* liveViews() const { return context_->liveViews; }
     EventsPage* eventsPage() const { return events_; }
-    QString statusText() const;
+    // The page of this registry id; nullptr when there is none.
+    Page* page(std::string_view id) const;
+    QString statusText() const { return statusBar_->text(); }
     // An error stands in the status line (the clear timer leaves it).
-    bool statusIsError() const { return statusError_; }
-    Lamp lamp() const { return lamp_; }
+    bool statusIsError() const { return statusBar_->isError(); }
+    Lamp lamp() const { return session_->lamp(); }
     QString lastPopup() const { return lastPopup_; }
     QString currentFileName() const { return fileName_; }
-    QLabel* versionsLabel() const { return versionsLabel_; }
-    QLabel* boardIdLabel() const { return boardLabel_; }
-    QLabel* modemLabel() const { return modemLabel_; }
-    QLabel* languageLabel() const { return languageLabel_; }
-    QLabel* lanLabel() const { return lanLabel_; }
-    QLabel* usbLabel() const { return usbLabel_; }
+    QLabel* versionsLabel() const { return statusBar_->versionsLabel(); }
+    QLabel* boardIdLabel() const { return statusBar_->boardIdLabel(); }
+    QLabel* modemLabel() const { return statusBar_->modemLabel(); }
+    QLabel* languageLabel() const { return statusBar_->languageLabel(); }
+    QLabel* lanLabel() const { return statusBar_->lanLabel(); }
+    QLabel* usbLabel() const { return statusBar_->usbLabel(); }
     // The address the direct connection offers first.
-    QString lastHost() const { return lastHost_; }
+    QString lastHost() const { return session_->lastHost(); }
     const std::vector<SmsCentre>& smsCentres() const { return smsCentres_; }
     void showPage(const QString& objectName);
     QList<QAction*> menuActions() const;
@@ -114,7 +112,7 @@ public:
 
     void setStatusText(const QString& text, bool transient = false);
     // Plain text only; texts of 5 characters or fewer are not shown.
-    void popup(const QString& text);
+    void popup(const QString& text) override;
 
 signals:
     void sessionConnected();
@@ -122,22 +120,20 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    void changeEvent(QEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
     // Dialogs, overridable so the tests can answer them.
-    virtual bool askYesNo(const QString& title, const QString& text);
-    virtual void showError(const QString& title, const QString& text);
+    bool askYesNo(const QString& title, const QString& text) override;
+    void showError(const QString& title, const QString& text) override;
     virtual void showInfo(const QString& text);
     virtual bool openUrl(const QUrl& url);
     virtual QString askOpenFileName(const QString& preset);
     virtual QString askSaveFileName(const QString& preset);
-    virtual std::optional<QString> askText(const QString& title, const QString& label, const QString& preset,
-                                           int maxLength);
+    std::optional<QString> askText(const QString& title, const QString& label, const QString& preset,
+                                   int maxLength) override;
     // The address and port of the panel (the address may also be typed as HOST:PORT).
-    virtual std::optional<PanelAddress> askAddress(const QString& title, const QString& host, int port);
+    std::optional<PanelAddress> askAddress(const QString& title, const QString& host, int port) override;
     // The modules the panel reported, against those the configuration supervises.
     virtual void showModules(const QString& text);
 
@@ -145,66 +141,39 @@ private:
     void buildActions();
     void buildMenus();
     void buildPages();
-    void buildStatusBar();
+    void connectSession();
     void retranslate();
     void loadSettings();
     void saveSettings();
     void loadSmsCentres();
 
-    void startTask(TaskOptions options);
-    void stopTask();
-    void disconnectLocal();
-    void finishDisconnect();
     void onConnected(const SessionFacts& facts);
-    void onLinkLost();
+    void onSessionEnded(bool closedByUser);
     void onTaskMessage(const QString& text, Beep beep, bool pop);
-    void onProgressMode(ProgressMode mode);
     void onConfigurationRead(const ConfigDatabase& image);
-    void onRequestDone(int code, int result);
     void onModuleList(const QByteArray& list);
-    void post(Request r, bool clearQueue);
     void setLinkCommandsEnabled(bool on);
     void showTick();
-    void ballTick();
     void showConfiguration();
+    void storePages();
     void showVersions(const PanelVersions& v, const BoardId& boardId, int languageVariant);
-    void beep(Beep kind);
     void showStatusError(const QString& text);
-    void setLamp(Lamp lamp);
-    void fitStatusFields();
     bool saveTo(bool ask);
-    bool confirmFullWrite();
 
     MainWindowOptions options_;
     std::unique_ptr<Settings> settings_;
     Configuration config_;
     std::vector<SmsCentre> smsCentres_;
 
-    std::unique_ptr<LinkTask> task_;
-    std::unique_ptr<DemoPanel> demo_;
+    StatusBar* statusBar_ = nullptr;
+    std::unique_ptr<SessionController> session_;
+    std::unique_ptr<PageContext> context_;
     std::unique_ptr<LanScanner> lanScanner_;
-    std::atomic<bool> portReady_{false};
-    std::unique_ptr<UsbDiscovery> usb_;
-    BoardIdQuestion boardQuestion_;
-    std::optional<IdentifyInfo> identify_;
-    Mode activeMode_ = Mode::Usb;
-    int session_ = 0;         // counts task starts; reports of an older task are dropped
-    bool connected_ = false;
-    bool stopping_ = false;
-    bool disconnecting_ = false; // a local session is being closed (the panel restarts)
-    bool usbRetry_ = true;
-    bool readingConfiguration_ = false;
-    bool askReadPending_ = false;
     bool closeWithoutAsking_ = false;
     bool askForName_ = true;
     bool closing_ = false;
     QString fileName_ = QStringLiteral("config.rpn");
-    QString lastHost_ = QStringLiteral("127.0.0.1");
-    int lastPort_ = login::PanelPort;
     QString lastPopup_;
-    int ballPhase_ = 0;
-    bool statusError_ = false;
-    Lamp lamp_ = Lamp::Off;
 
     // Actions.
     QAction* newAct_ = nullptr;
@@ -230,34 +199,19 @@ private:
     QMenu* languageMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;
 
-    // Pages.
+    // Pages, in the registry's order; the ones the shell itself works with.
     QListWidget* nav_ = nullptr;
     QStackedWidget* stack_ = nullptr;
     QList<Page*> pages_;
+    QList<std::string_view> pageIds_;
     ConnectionPage* connection_ = nullptr;
-    LiveViews* views_ = nullptr;
     EventsPage* events_ = nullptr;
 
-    // Status bar.
-    QLabel* messageLabel_ = nullptr;
-    QProgressBar* progress_ = nullptr;
-    QLabel* ballLabel_ = nullptr;
-    QLabel* versionsLabel_ = nullptr;
-    QLabel* boardLabel_ = nullptr;
-    QLabel* modemLabel_ = nullptr;
-    QLabel* languageLabel_ = nullptr;
-    QLabel* serviceLabel_ = nullptr;
-    QLabel* lanLabel_ = nullptr;
-    QLabel* usbLabel_ = nullptr;
     QPointer<QLabel> popup_;
     QPointer<QMessageBox> modulesBox_;
 
     QTimer showTimer_;
-    QTimer messageClearTimer_;
-    QTimer progressTimer_;
-    QTimer ballTimer_;
     QTimer popupTimer_;
-    QTimer disconnectTimer_; // the longest a closing session waits for the panel
 };
 
 } // namespace dm::app

@@ -5,7 +5,6 @@
 #include "app/shell/WindowTexts.h"
 
 #include <QString>
-#include <QWidget>
 
 #include <string_view>
 
@@ -26,16 +25,5 @@ QString ui(std::string_view key, Lang lang);
 // English needs none. A missing catalog leaves Qt's English texts and returns
 // false. GUI thread only.
 bool installQtTranslations(Lang lang, const QString& directory = {});
-
-// A page of the main window. Pages bind widgets to what the core computes;
-// retranslate() sets every text they show again from the active language.
-class Page : public QWidget {
-    Q_OBJECT
-public:
-    using QWidget::QWidget;
-    // Key of the page's title in the navigation list.
-    virtual const char* titleKey() const = 0;
-    virtual void retranslate() = 0;
-};
 
 } // namespace dm::app

@@ -1013,11 +1013,8 @@ void LinkTask::writeConfiguration(const Request& r)
     };
     WritePlan plan = planFrom(base ? &*base : nullptr);
     if (plan.unchanged) {
-        if (!options_.confirmFullWrite || !options_.confirmFullWrite()) {
-            emitDone(r.code, 0);
-            return;
-        }
-        plan = planConfigWrite(image, nullptr, WriteEncoding::Full);
+        emitDone(r.code, 0); // nothing to send
+        return;
     }
 
     beginOperation(ProgressMode::Sending);

@@ -104,12 +104,11 @@ struct TaskOptions {
     // Over USB: whether the panel's port is back (discovery fills this in;
     // by default, whether the device exists).
     std::function<bool(const QString& port)> portAvailable;
-    // Asked (on the task's thread) when a write would change nothing:
-    // true sends the full image. Unset: nothing is sent.
-    std::function<bool()> confirmFullWrite;
 };
 
-// Values of the request 2 entry: which encoding the owner wants.
+// Values of the request 2 entry: which encoding the owner wants. An automatic
+// write that would change nothing sends nothing (the owner asks the user
+// first and posts a full write instead).
 enum WriteChoice { WriteAuto = 0, WriteFull = 1, WriteChanges = 2, WriteCompressed = 3 };
 
 class LinkTask : public QObject {
@@ -136,6 +135,10 @@ public:
     // (set after a successful read and write; cleared by identify and by a
     // failed write).
     std::optional<ConfigDatabase> baseline() const;
+    // The next automatic write goes whole, whatever changed: the panel asked
+    // for it, or the last write failed. With the baseline, what the owner
+    // needs to tell beforehand whether an automatic write would change nothing.
+    bool fullWriteDue() const { return fullRewriteFlagged_ || writeFailed_; }
 
 signals:
     void message(const QString& text, dm::Beep beep, bool popup);

@@ -271,17 +271,22 @@ TEST(LinkTask, AWriteWithNoAnswerIsCheckedBeforeItIsRepeated)
     }
 }
 
-TEST(LinkTask, UnchangedWriteAsksFirst)
+TEST(LinkTask, UnchangedAutoWriteSendsNothing)
 {
-    bool asked = false;
-    Rig rig({}, [&](TaskOptions& t) { t.confirmFullWrite = [&] { asked = true; return false; }; });
+    Rig rig;
     rig.connect();
     ASSERT_EQ(rig.run(makeReadConfig("640287")), rw::Ok);
+    ASSERT_TRUE(rig.task->baseline());
+    EXPECT_FALSE(rig.task->fullWriteDue());
     Request w = makeRequest(rq::WriteConfig, WriteAuto);
     w.data.assign(rig.image->bytes().begin(), rig.image->bytes().end());
     EXPECT_EQ(rig.run(std::move(w)), 0); // nothing sent
-    EXPECT_TRUE(asked);
     EXPECT_FALSE(rig.said("IDS_572")); // no write started
+    // Asked for the whole image, it sends it.
+    Request full = makeRequest(rq::WriteConfig, WriteFull);
+    full.data.assign(rig.image->bytes().begin(), rig.image->bytes().end());
+    EXPECT_EQ(rig.run(std::move(full)), rw::Ok);
+    EXPECT_TRUE(rig.said("IDS_572"));
 }
 
 TEST(LinkTask, CutLinkIsDetected)

@@ -1,0 +1,78 @@
+#include "app/shell/PageRegistry.h"
+
+#include "app/pages/ConnectionPage.h"
+#include "app/pages/EventsPage.h"
+#include "app/pages/LiveViews.h"
+#include "app/shell/SessionController.h"
+#include "app/shell/StatusBar.h"
+
+namespace dm::app {
+
+namespace {
+
+// The live status pages show one decoded record together; the first of them
+// makes the shared view and ties it to the session.
+LiveViews& liveViews(PageContext& ctx)
+{
+    if (!ctx.liveViews) {
+        auto* views = new LiveViews(&ctx.window);
+        SessionController* session = &ctx.session;
+        StatusBar* bar = &ctx.statusBar;
+        QObject::connect(session, &SessionController::statusUpdated, views, &LiveViews::showStatus);
+        QObject::connect(session, &SessionController::connected, views, &LiveViews::setSession);
+        QObject::connect(session, &SessionController::linkLost, views, &LiveViews::clear);
+        QObject::connect(session, &SessionController::ended, views, [views] { views->clear(); });
+        QObject::connect(views, &LiveViews::outputSwitchRequested, session, &SessionController::switchOutput);
+        QObject::connect(views, &LiveViews::serviceIndication, bar, [bar](bool, bool iconShown) {
+            bar->setServiceShown(iconShown);
+        });
+        ctx.liveViews = views;
+    }
+    return *ctx.liveViews;
+}
+
+auto livePage(LiveViews::View which)
+{
+    return [which](PageContext& ctx) { return liveViews(ctx).page(which); };
+}
+
+Page* makeEventsPage(PageContext& ctx)
+{
+    auto* page = new EventsPage;
+    SessionController* session = &ctx.session;
+    StatusBar* bar = &ctx.statusBar;
+    QObject::connect(session, &SessionController::eventsRead, page, &EventsPage::showEvents);
+    QObject::connect(page, &EventsPage::requestPosted, session, [session](int code, int value) {
+        session->post(code == rq::ReadEvents ? makeReadEvents(value == 1) : makeRequest(code, value), true);
+    });
+    QObject::connect(page, &EventsPage::statusMessage, bar, [bar](const QString& text) { bar->setText(text, true); });
+    return page;
+}
+
+const std::vector<PageEntry>& entries()
+{
+    static const std::vector<PageEntry> list = {
+        {"connection", "connection", "DM_UI_PAGE_CONNECTION", "", {}, [](PageContext&) { return new ConnectionPage; }},
+        {"status.inputs", "status", "DM_VIEW_INPUTS", "", {}, livePage(LiveViews::View::Inputs)},
+        {"status.outputs", "status", "DM_VIEW_OUTPUTS", "", {}, livePage(LiveViews::View::Outputs)},
+        {"status.zones_power", "status", "DM_VIEW_ZONES_POWER", "", {}, livePage(LiveViews::View::ZonesPower)},
+        {"status.modem_network", "status", "DM_VIEW_MODEM_NETWORK", "", {}, livePage(LiveViews::View::ModemNetwork)},
+        {"status.troubles", "status", "DM_VIEW_TROUBLES", "", {}, livePage(LiveViews::View::Troubles)},
+        {"events", "events", "DM_VIEW_EVENTS", "", {}, makeEventsPage},
+    };
+    return list;
+}
+
+} // namespace
+
+std::span<const PageEntry> pageRegistry() { return entries(); }
+
+const PageEntry* findPage(std::string_view id)
+{
+    for (const PageEntry& e : entries())
+        if (e.id == id)
+            return &e;
+    return nullptr;
+}
+
+} // namespace dm::app
