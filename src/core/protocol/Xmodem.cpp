@@ -1,5 +1,6 @@
 #include "core/protocol/Xmodem.h"
 
+
 #include "core/config/Configuration.h"
 #include "core/base/Crc16.h"
 
@@ -84,6 +85,9 @@ namespace {
 
 // A row value at or above this is a guessed byte (kGuess + value).
 constexpr int kGuess = 0x1000;
+// A damaged sending that lost up to this many bytes still helps to rebuild
+// its block.
+constexpr std::size_t kMaxLostBytes = 3;
 
 // Two copies that each lost one byte, at different places, give the whole
 // block: equal up to the first loss, one ahead of the other up to the
@@ -136,16 +140,19 @@ std::optional<std::vector<uint8_t>> mergeShortCopies(const std::vector<uint8_t>&
 
 } // namespace
 
-std::optional<std::vector<uint8_t>> rebuildBlock(std::span<const std::vector<uint8_t>> copies, std::size_t length)
+std::optional<std::vector<uint8_t>> rebuildBlock(std::span<const std::vector<uint8_t>> copies, std::size_t length,
+                                                 const std::function<bool(std::span<const uint8_t>)>& check)
 {
-    std::vector<const std::vector<uint8_t>*> whole, shorter;
+    std::vector<const std::vector<uint8_t>*> whole, shorter, lostMore;
     for (const auto& c : copies) {
         if (c.size() == length)
             whole.push_back(&c);
         else if (length > 1 && c.size() + 1 == length)
             shorter.push_back(&c);
+        else if (c.size() < length && c.size() + kMaxLostBytes >= length)
+            lostMore.push_back(&c);
     }
-    if (whole.size() + shorter.size() < 3)
+    if (whole.size() + shorter.size() + lostMore.size() < 3)
         return std::nullopt;
 
     // What a short copy is placed against: the whole copies' vote (the first
@@ -154,14 +161,227 @@ std::optional<std::vector<uint8_t>> rebuildBlock(std::span<const std::vector<uin
     // placed there for agreeing with it.
     std::vector<uint8_t> reference;
     std::vector<uint8_t> doubtful(length, 0);
+    // Where the reference has no byte at all: a copy placed to hold one there
+    // disagrees (its loss belongs there).
+    std::vector<uint8_t> unknown(length, 0);
+    // Which byte may be settled by `check`: any one, or (when the reference is
+    // itself a guess) only the one the reference lacks, or none.
+    bool doubtAllowed = true;
+    std::optional<std::size_t> doubtOnlyAt;
+    const auto fromReference = [&]() -> std::optional<std::vector<uint8_t>> {
+        // One row per usable copy; -1 where a short copy lost its byte.
+        std::vector<std::vector<int>> rows;
+        for (const auto* c : whole)
+            rows.emplace_back(c->begin(), c->end());
+        const std::size_t tolerated = std::max<std::size_t>(4, length / 64);
+        std::vector<std::size_t> before(length), after(length + 1);
+        for (const auto* c : shorter) {
+            const auto& d = *c;
+            // Lost at p: d[i] is byte i before p and byte i + 1 from p on.
+            const auto differs = [&](std::size_t at, std::size_t i) {
+                return unknown[i] || (!doubtful[i] && d[at] != reference[i]);
+            };
+            before[0] = 0;
+            for (std::size_t i = 1; i < length; ++i)
+                before[i] = before[i - 1] + differs(i - 1, i - 1);
+            after[length - 1] = 0;
+            for (std::size_t i = length - 1; i-- > 0;)
+                after[i] = after[i + 1] + differs(i, i + 1);
+            std::size_t p = 0, fewest = before[0] + after[0];
+            for (std::size_t i = 1; i < length; ++i)
+                if (before[i] + after[i] < fewest) {
+                    fewest = before[i] + after[i];
+                    p = i;
+                }
+            if (fewest > tolerated)
+                continue; // not a copy of this block
+            std::vector<int> row(length, -1);
+            for (std::size_t i = 0; i < length; ++i)
+                if (i != p)
+                    row[i] = d[i < p ? i : i - 1];
+            // Lost from a run of equal bytes (the copy shows the run on both
+            // sides, or could lose it anywhere in it), it was one of them: a
+            // guess, that counts for less than what a copy holds.
+            if (p + 1 < length && (before[p + 1] + after[p + 1] == fewest || (p > 0 && d[p - 1] == d[p])))
+                row[p] = kGuess + d[p];
+            rows.push_back(std::move(row));
+        }
+        // A copy that lost two or three bytes: the places of the losses that make
+        // it agree best with the reference, found by a small alignment (cost[i][s]:
+        // fewest disagreements over the first i bytes with s of them lost). The
+        // lost bytes are left to the other copies.
+        constexpr std::size_t kNone = SIZE_MAX / 2;
+        std::vector<std::array<std::size_t, kMaxLostBytes + 1>> cost(length + 1);
+        std::vector<std::array<uint8_t, kMaxLostBytes + 1>> lostHere(length + 1);
+        for (const auto* c : lostMore) {
+            const auto& d = *c;
+            const std::size_t k = length - d.size();
+            cost[0].fill(kNone);
+            cost[0][0] = 0;
+            for (std::size_t i = 0; i < length; ++i) {
+                cost[i + 1].fill(kNone);
+                for (std::size_t s = 0; s <= k; ++s) {
+                    if (cost[i][s] == kNone)
+                        continue;
+                    if (i >= s && i - s < d.size()) {
+                        const std::size_t kept = cost[i][s] + (unknown[i] || (!doubtful[i] && d[i - s] != reference[i]));
+                        if (kept < cost[i + 1][s]) {
+                            cost[i + 1][s] = kept;
+                            lostHere[i + 1][s] = 0;
+                        }
+                    }
+                    if (s < k && cost[i][s] < cost[i + 1][s + 1]) {
+                        cost[i + 1][s + 1] = cost[i][s];
+                        lostHere[i + 1][s + 1] = 1;
+                    }
+                }
+            }
+            if (cost[length][k] > tolerated)
+                continue; // not a copy of this block
+            std::vector<int> row(length, -1);
+            for (std::size_t i = length, s = k; i > 0; --i) {
+                if (lostHere[i][s])
+                    --s;
+                else
+                    row[i - 1] = d[i - 1 - s];
+            }
+            // Lost from a run of equal bytes, as above: a guess of the run's byte.
+            for (std::size_t i = 1; i + 1 < length;) {
+                if (row[i] != -1) {
+                    ++i;
+                    continue;
+                }
+                std::size_t j = i;
+                while (j < length && row[j] == -1)
+                    ++j;
+                if (j < length && row[i - 1] >= 0 && row[i - 1] < kGuess && row[i - 1] == row[j])
+                    for (std::size_t g = i; g < j; ++g)
+                        row[g] = kGuess + row[i - 1];
+                i = j;
+            }
+            rows.push_back(std::move(row));
+        }
+        if (rows.size() < 3)
+            return std::nullopt;
+
+        std::vector<uint8_t> out(length);
+        std::array<int, 256> votes{}, guesses{};
+        std::optional<std::size_t> inDoubt;
+        std::vector<uint8_t> candidates; // for the byte in doubt, most held first
+        const auto doubt = [&](std::size_t i) {
+            if (inDoubt || !doubtAllowed || (doubtOnlyAt && *doubtOnlyAt != i))
+                return false;
+            inDoubt = i;
+            std::array<int, 256> support{};
+            for (int v = 0; v < 256; ++v)
+                support[static_cast<std::size_t>(v)] = votes[static_cast<std::size_t>(v)] * 2 + guesses[static_cast<std::size_t>(v)];
+            std::vector<int> order(256);
+            for (int v = 0; v < 256; ++v)
+                order[static_cast<std::size_t>(v)] = v;
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+                return support[static_cast<std::size_t>(a)] > support[static_cast<std::size_t>(b)];
+            });
+            candidates.assign(order.begin(), order.end());
+            return true;
+        };
+        for (std::size_t i = 0; i < length; ++i) {
+            votes.fill(0);
+            guesses.fill(0);
+            for (const auto& r : rows) {
+                if (r[i] >= kGuess)
+                    ++guesses[static_cast<std::size_t>(r[i] - kGuess)];
+                else if (r[i] >= 0)
+                    ++votes[static_cast<std::size_t>(r[i])];
+            }
+            // The value most copies hold or guess, at least two, and more than
+            // for any other value; a value that two copies hold is not outvoted
+            // by guesses.
+            int best = -1;
+            bool level = false;
+            for (int v = 0; v < 256; ++v) {
+                const int support = votes[v] + guesses[v];
+                if (support == 0)
+                    continue;
+                const int bestSupport = best < 0 ? 0 : votes[best] + guesses[best];
+                if (support > bestSupport) {
+                    best = v;
+                    level = false;
+                } else if (support == bestSupport) {
+                    level = true;
+                }
+            }
+            bool settled = !(best < 0 || level || votes[best] + guesses[best] < 2);
+            for (int v = 0; settled && v < 256; ++v)
+                if (v != best && votes[v] >= 2 && votes[v] > votes[best])
+                    settled = false;
+            if (!settled) {
+                if (!check || !doubt(i))
+                    return std::nullopt;
+                continue;
+            }
+            out[i] = static_cast<uint8_t>(best);
+        }
+        if (!inDoubt)
+            return out;
+        for (const uint8_t v : candidates) {
+            out[*inDoubt] = v;
+            if (check(out))
+                return out;
+        }
+        return std::nullopt;
+    };
     if (whole.empty()) {
         // Any two that lost different bytes will do.
         for (std::size_t i = 0; i < shorter.size() && reference.empty(); ++i)
             for (std::size_t j = i + 1; j < shorter.size() && reference.empty(); ++j)
                 if (auto merged = mergeShortCopies(*shorter[i], *shorter[j]))
                     reference = std::move(*merged);
-        if (reference.empty())
+        if (!reference.empty())
+            return fromReference();
+        // All copies lost bytes in the same way (at the end, come too late;
+        // or from a run of equal bytes, where every loss looks the same):
+        // the longest copy with its end unknown, or with one of its runs one
+        // byte longer. Taken only when exactly one of these gives a block.
+        if (!check)
             return std::nullopt;
+        std::optional<std::vector<uint8_t>> found;
+        bool ambiguous = false;
+        const auto tryReference = [&] {
+            if (auto r = fromReference(); r && check(*r)) {
+                ambiguous = ambiguous || (found && *found != *r);
+                found = std::move(r);
+            }
+        };
+        // Each different copy of the longest kind in turn is the base.
+        std::vector<const std::vector<uint8_t>*> bases;
+        for (const auto* c : shorter.empty() ? lostMore : shorter)
+            if (std::none_of(bases.begin(), bases.end(), [&](const auto* b) { return *b == *c; }))
+                bases.push_back(c);
+        for (const auto* base : bases) {
+            const auto& d = *base;
+            reference.assign(d.begin(), d.end());
+            reference.resize(length, 0);
+            for (std::size_t i = d.size(); i < length; ++i)
+                unknown[i] = 1;
+            doubtOnlyAt = length - 1;
+            doubtAllowed = d.size() + 1 == length;
+            tryReference();
+            std::fill(unknown.begin(), unknown.end(), 0);
+            doubtAllowed = false;
+            for (std::size_t i = 0; d.size() + 1 == length && i + 1 < d.size() && !ambiguous;) {
+                std::size_t j = i + 1;
+                while (j < d.size() && d[j] == d[i])
+                    ++j;
+                if (j - i >= 2) {
+                    reference.assign(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(i));
+                    reference.push_back(d[i]);
+                    reference.insert(reference.end(), d.begin() + static_cast<std::ptrdiff_t>(i), d.end());
+                    tryReference();
+                }
+                i = j;
+            }
+        }
+        return ambiguous ? std::nullopt : found;
     } else {
         reference = *whole[0];
         for (std::size_t i = 0; whole.size() >= 2 && i < length; ++i) {
@@ -178,80 +398,7 @@ std::optional<std::vector<uint8_t>> rebuildBlock(std::span<const std::vector<uin
             doubtful[i] = best < static_cast<int>(whole.size());
         }
     }
-    // One row per usable copy; -1 where a short copy lost its byte.
-    std::vector<std::vector<int>> rows;
-    for (const auto* c : whole)
-        rows.emplace_back(c->begin(), c->end());
-    const std::size_t tolerated = std::max<std::size_t>(4, length / 64);
-    std::vector<std::size_t> before(length), after(length + 1);
-    for (const auto* c : shorter) {
-        const auto& d = *c;
-        // Lost at p: d[i] is byte i before p and byte i + 1 from p on.
-        const auto differs = [&](std::size_t at, std::size_t i) { return !doubtful[i] && d[at] != reference[i]; };
-        before[0] = 0;
-        for (std::size_t i = 1; i < length; ++i)
-            before[i] = before[i - 1] + differs(i - 1, i - 1);
-        after[length - 1] = 0;
-        for (std::size_t i = length - 1; i-- > 0;)
-            after[i] = after[i + 1] + differs(i, i + 1);
-        std::size_t p = 0, fewest = before[0] + after[0];
-        for (std::size_t i = 1; i < length; ++i)
-            if (before[i] + after[i] < fewest) {
-                fewest = before[i] + after[i];
-                p = i;
-            }
-        if (fewest > tolerated)
-            continue; // not a copy of this block
-        std::vector<int> row(length, -1);
-        for (std::size_t i = 0; i < length; ++i)
-            if (i != p)
-                row[i] = d[i < p ? i : i - 1];
-        // Lost from a run of equal bytes (the copy shows the run on both
-        // sides, or could lose it anywhere in it), it was one of them: a
-        // guess, that counts for less than what a copy holds.
-        if (p + 1 < length && (before[p + 1] + after[p + 1] == fewest || (p > 0 && d[p - 1] == d[p])))
-            row[p] = kGuess + d[p];
-        rows.push_back(std::move(row));
-    }
-    if (rows.size() < 3)
-        return std::nullopt;
-
-    std::vector<uint8_t> out(length);
-    std::array<int, 256> votes{}, guesses{};
-    for (std::size_t i = 0; i < length; ++i) {
-        votes.fill(0);
-        guesses.fill(0);
-        for (const auto& r : rows) {
-            if (r[i] >= kGuess)
-                ++guesses[static_cast<std::size_t>(r[i] - kGuess)];
-            else if (r[i] >= 0)
-                ++votes[static_cast<std::size_t>(r[i])];
-        }
-        // The value most copies hold or guess, at least two, and more than
-        // for any other value; a value that two copies hold is not outvoted
-        // by guesses.
-        int best = -1;
-        bool level = false;
-        for (int v = 0; v < 256; ++v) {
-            const int support = votes[v] + guesses[v];
-            if (support == 0)
-                continue;
-            const int bestSupport = best < 0 ? 0 : votes[best] + guesses[best];
-            if (support > bestSupport) {
-                best = v;
-                level = false;
-            } else if (support == bestSupport) {
-                level = true;
-            }
-        }
-        if (best < 0 || level || votes[best] + guesses[best] < 2)
-            return std::nullopt;
-        for (int v = 0; v < 256; ++v)
-            if (v != best && votes[v] >= 2 && votes[v] > votes[best])
-                return std::nullopt;
-        out[i] = static_cast<uint8_t>(best);
-    }
-    return out;
+    return fromReference();
 }
 
 Xmodem::Xmodem(ByteChannel& channel)
@@ -429,7 +576,6 @@ int Xmodem::sendPanel(std::span<const uint8_t> data)
         cancel(true);
         return xr::NoStart;
     }
-
     purgeInput();
     const std::size_t length = data.size();
     const std::size_t size = xmodemBlockSize(length);
@@ -592,7 +738,6 @@ int Xmodem::sendTool(std::span<const uint8_t> data)
         cancel(true);
         return xr::NoStart;
     }
-
     purgeInput();
     const std::size_t length = data.size();
     const std::size_t size = xmodemBlockSize(length);
@@ -784,7 +929,7 @@ int Xmodem::receiveTool(std::span<uint8_t> buffer)
             const int which = numbered ? num : -1;
             bool whole = crcOk && numbered;
             started = true;
-            if (!whole && numbered && which == expected && got + 1 >= total) {
+            if (!whole && numbered && which == expected && got + kMaxLostBytes >= total) {
                 // A damaged sending of the block we wait for. Its sender makes
                 // four at most: three or more copies, each damaged elsewhere,
                 // give the block back by a vote, checked by its CRC.
@@ -794,7 +939,10 @@ int Xmodem::receiveTool(std::span<uint8_t> buffer)
                 }
                 copies.emplace_back(block, block + got);
                 if (copies.size() >= 3) {
-                    if (auto rebuilt = rebuildBlock(copies, total);
+                    const auto right = [&](std::span<const uint8_t> b) {
+                        return b[0] == expected && b[1] == 255 - expected && checks(b.data());
+                    };
+                    if (auto rebuilt = rebuildBlock(copies, total, right);
                         rebuilt && (*rebuilt)[0] == expected && (*rebuilt)[1] == 255 - expected && checks(rebuilt->data())) {
                         std::copy(rebuilt->begin(), rebuilt->end(), block);
                         ++counters_.repaired;

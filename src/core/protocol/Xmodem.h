@@ -56,13 +56,17 @@ VmpcIv builtinLinkIv();
 std::size_t xmodemBlockSize(std::size_t length);
 
 // A block given back by damaged copies of it: what followed its header
-// (number, complement, data, CRC), `length` bytes each or one short where a
-// byte was lost (such a copy is placed where it agrees best with the whole
-// ones). Each byte is the value that at least two copies, and more copies
-// than agree on any other value, hold; nothing when a byte has no such
-// value, or with fewer than three usable copies. The caller checks the
-// result's number and CRC.
-std::optional<std::vector<uint8_t>> rebuildBlock(std::span<const std::vector<uint8_t>> copies, std::size_t length);
+// (number, complement, data, CRC), `length` bytes each or up to three short
+// where bytes were lost (such a copy is placed where it agrees best with the
+// others). Each byte is the value that at least two copies, and more copies
+// than agree on any other value, hold; nothing with fewer than three usable
+// copies or when two or more bytes have no such value. A single byte in
+// doubt (held by one copy, by none, or tied) is settled by `check` (the
+// block's number and CRC): a CRC-16 tells every change of one byte, so at
+// most one value passes. Without `check`, a byte in doubt gives nothing.
+// The caller checks the result's number and CRC in any case.
+std::optional<std::vector<uint8_t>> rebuildBlock(std::span<const std::vector<uint8_t>> copies, std::size_t length,
+                                                 const std::function<bool(std::span<const uint8_t>)>& check = {});
 
 class Xmodem {
 public:

@@ -708,3 +708,58 @@ TEST(Xmodem, FaultInjectionNeverYieldsAWrongPayload)
                     failed, static_cast<unsigned long long>(faults));
     }
 }
+
+// Damaged sendings of one block, as a receiver keeps them, given back by
+// their vote; a byte no two copies agree on only by the block's own CRC.
+TEST(XmodemRebuild, DamagedCopiesGiveTheBlockBackOrNothing)
+{
+    std::mt19937 rng(11);
+    std::vector<uint8_t> block(1028);
+    block[0] = 7;
+    block[1] = 255 - 7;
+    for (std::size_t i = 2; i < 1026; ++i)
+        block[i] = static_cast<uint8_t>(rng());
+    const uint16_t crc = crc16Xmodem({block.data() + 2, 1024});
+    block[1026] = static_cast<uint8_t>(crc >> 8);
+    block[1027] = static_cast<uint8_t>(crc);
+    const auto right = [&](std::span<const uint8_t> b) {
+        return b.size() == block.size() && b[0] == 7 && b[1] == 248
+            && crc16Xmodem({b.data() + 2, 1024}) == ((b[1026] << 8) | b[1027]);
+    };
+    using Copy = std::vector<uint8_t>;
+    const auto lose = [](Copy c, std::initializer_list<std::size_t> at) {
+        for (auto it = std::rbegin(at); it != std::rend(at); ++it)
+            c.erase(c.begin() + static_cast<std::ptrdiff_t>(*it));
+        return c;
+    };
+    const auto damage = [](Copy c, std::size_t at, uint8_t how = 0x5a) {
+        c[at] ^= how;
+        return c;
+    };
+    const auto cut = [](Copy c, std::size_t n) {
+        c.resize(c.size() - n);
+        return c;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Copy> copies;
+        bool withCheck;
+        bool rebuilt;
+    };
+    const Case cases[] = {
+        {"three damaged elsewhere", {damage(block, 10), damage(block, 500), damage(block, 1000)}, false, true},
+        {"two and three bytes lost", {lose(block, {5, 600}), lose(block, {40, 41, 900}), damage(block, 77)}, false, true},
+        {"all short of the last byte: by the CRC", {cut(block, 1), cut(block, 1), lose(cut(block, 1), {1024})}, true, true},
+        {"all short of the last byte, no check", {cut(block, 1), cut(block, 1), cut(block, 1)}, false, false},
+        {"one byte held by one copy only: by the CRC", {damage(block, 300), lose(block, {300}), cut(block, 0)}, true, true},
+        {"two bytes in doubt", {damage(cut(block, 1), 209), cut(block, 1), damage(lose(block, {3, 4, 5}), 206, 0x33)}, true, false},
+        {"too few copies", {damage(block, 10), damage(block, 500)}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto out = rebuildBlock(c.copies, block.size(), c.withCheck ? std::function(right) : nullptr);
+        EXPECT_EQ(out.has_value(), c.rebuilt);
+        if (out)
+            EXPECT_TRUE(*out == block) << "another block"; // never
+    }
+}
