@@ -154,6 +154,10 @@ TEST_F(OnlineCliTest, ThroughTheRelayInWifiAndGprsMode)
         EXPECT_EQ(run("check '" + p("relay.rpn") + "'").exit, 0);
         EXPECT_NE(r.err.find("Paired with the control panel"), std::string::npos) << r.err;
         // Over GPRS the status poll announces itself (and runs the fast transfer).
+        if (*mode) {
+            r = run(at + "status");
+            EXPECT_EQ(r.exit, 0) << r.err;
+        }
         EXPECT_EQ(r.err.find("Reading the control panel status") != std::string::npos, *mode != 0) << r.err;
     }
 }

@@ -974,11 +974,7 @@ void MainWindow::startTask(TaskOptions o)
     o.lang = language();
     o.searchDevices = searchAct_->isChecked();
     o.timings = o.timings.scaled(options_.linkTimeScale);
-    o.confirmFullWrite = [this] {
-        bool yes = false;
-        QMetaObject::invokeMethod(this, [this, &yes] { yes = confirmFullWrite(); }, Qt::BlockingQueuedConnection);
-        return yes;
-    };
+    o.confirmFullWrite = [this] { return confirmFullWrite(); }; // asked on this thread
     if (o.medium == TaskOptions::Medium::Serial && activeMode_ == Mode::Usb)
         o.portAvailable = [this](const QString&) { return portReady_.load(); };
     task_ = std::make_unique<LinkTask>(std::move(o));
@@ -1195,7 +1191,7 @@ void MainWindow::connectCommand()
             showError(title, ui(c.errorKey));
             return;
         }
-        c.options.fatalPauseMs = options_.fatalLoginPauseMs;
+        c.options.timings.fatalPauseMs = options_.fatalLoginPauseMs;
         startTask(std::move(c.options));
         break;
     }

@@ -284,9 +284,65 @@ TEST(LinkTask, UnchangedWriteAsksFirst)
     EXPECT_FALSE(rig.said("IDS_572")); // no write started
 }
 
+// Nothing in a round trip waits on a clock of its own: each request is taken
+// the moment the one before has ended, and each answer the moment it
+// arrives. With the pause between requests set aside, fifty status requests
+// one after another take much less than 50 ms apiece, which a task that
+// looked for work or for the answer in slices of that size could not manage.
+TEST(LinkTask, RoundTripsWaitForTheLinkAndNothingElse)
+{
+    constexpr int requests = 50;
+    VirtualPanelOptions o;
+    o.liveEvents = false;
+    Rig rig(o, [](TaskOptions& t) { t.timings.afterRequestMs = 0; });
+    rig.connect();
+
+    // Each status request ends by posting the next one.
+    int polls = 0;
+    QEventLoop loop;
+    QObject::connect(rig.task.get(), &LinkTask::requestDone, &loop, [&](int code, int result) {
+        if (code == rq::Status && result == rw::Ok && ++polls == requests)
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    rig.task->queue().post(rq::Status);
+    loop.exec();
+    const qint64 elapsed = clock.elapsed();
+
+    ASSERT_EQ(polls, requests);
+    EXPECT_LT(elapsed, requests * 50) << "ms for " << requests << " status requests";
+}
+
+// The owner is asked on its own thread while the task waits; an owner that
+// stops the task meanwhile (a window whose disconnect comes while its
+// question is open) gets it stopped at once, and nothing is written.
+TEST(LinkTask, StoppedWhileTheOwnerIsAskedEndsAtOnce)
+{
+    LinkTask* task = nullptr;
+    bool asked = false;
+    Rig rig({}, [&](TaskOptions& t) {
+        t.confirmFullWrite = [&] {
+            asked = true;
+            task->stop();
+            return true;
+        };
+    });
+    task = rig.task.get();
+    rig.connect();
+    ASSERT_EQ(rig.run(makeReadConfig("640287")), rw::Ok);
+    Request w = makeRequest(rq::WriteConfig, WriteAuto);
+    w.data.assign(rig.image->bytes().begin(), rig.image->bytes().end());
+    rig.task->queue().post(std::move(w));
+    ASSERT_TRUE(rig.waitFor([&] { return asked; }));
+    EXPECT_FALSE(rig.task->isRunning());
+    EXPECT_FALSE(rig.said("IDS_572")); // no write started
+}
+
 TEST(LinkTask, CutLinkIsDetected)
 {
-    Rig rig;
+    Rig rig({}, {}, 0.1);
     rig.connect();
     rig.theirs->close(); // the cable is pulled
     EXPECT_TRUE(rig.waitFor([&] { return rig.lost; }));
@@ -452,9 +508,9 @@ struct RelayRig {
         o.login = true;
         o.boardId = "RELAY0123PANEL45";
         std::copy(key, key + 16, o.linkKey.begin());
-        o.smsHintMs = 0;
-        o.loginPauseMs = 10;
-        o.fatalPauseMs = 10;
+        o.timings.smsHintMs = 0;
+        o.timings.loginPauseMs = 10;
+        o.timings.fatalPauseMs = 10;
         o.remoteIdentifyAttempts = 1;
         task = std::make_unique<LinkTask>(o);
         QObject::connect(task.get(), &LinkTask::message, [this](const QString& m, Beep, bool) { messages.push_back(m); });
