@@ -200,7 +200,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     });
     ballTimer_.setInterval(500);
     connect(&ballTimer_, &QTimer::timeout, this, &MainWindow::ballTick);
-    disconnectTimer_.setInterval(3000);
+    // The panel's restart that ends a USB session, waited for as the link's own pauses are.
+    disconnectTimer_.setInterval(std::max(1, static_cast<int>(3000 * options_.linkTimeScale)));
     disconnectTimer_.setSingleShot(true);
     connect(&disconnectTimer_, &QTimer::timeout, this, &MainWindow::finishDisconnect);
 
@@ -1147,7 +1148,7 @@ void MainWindow::connectCommand()
     }
     case Mode::Demo: {
         if (!demo_)
-            demo_ = std::make_unique<DemoPanel>(options_.demoBaudRate);
+            demo_ = std::make_unique<DemoPanel>(options_.demoBaudRate, options_.linkTimeScale);
         QString error;
         if (!demo_->start(&error)) {
             beep(Beep::Error);
@@ -1155,8 +1156,10 @@ void MainWindow::connectCommand()
             return;
         }
         TaskOptions o;
-        o.medium = TaskOptions::Medium::Serial;
-        o.portName = demo_->portPath();
+        o.medium = TaskOptions::Medium::Injected;
+        o.channel = &demo_->toolEnd();
+        o.injectedUsb = true;
+        o.timings.resultWaitFactor = demo_->timeScale(); // the panel's time runs as fast as the link's
         o.linkIv = settings_->linkIv();
         startTask(std::move(o));
         break;
