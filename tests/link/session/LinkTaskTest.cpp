@@ -193,7 +193,7 @@ TEST(LinkTask, WritesInEveryEncoding)
     for (const Case c : {Case{WriteFull, 3}, Case{WriteChanges, 3}, Case{WriteCompressed, 3}, Case{WriteAuto, 2},
                          Case{WriteAuto, 30}}) {
         SCOPED_TRACE(c.choice * 100 + c.changes);
-        Rig rig;
+        Rig rig({}, {}, 0.1);
         rig.connect();
         ASSERT_EQ(rig.run(makeReadConfig("640287")), rw::Ok); // the baseline
         const ConfigDatabase target = edited(*rig.image, c.changes);
@@ -462,6 +462,7 @@ TEST(LinkTask, ReconnectsWhenTheUsbPortComesBack)
 
     TaskOptions o;
     o.portName = QString::fromStdString(link);
+    o.timings = LinkTimings{}.scaled(0.1);
     LinkTask task(o);
     int connects = 0;
     bool lost = false;
