@@ -372,12 +372,16 @@ int32_t LinkTask::waitResult(int ms)
         if (left <= 0 || stopRequested() || xm_->linkAbort)
             return rw::TimedOut;
         buf.assign(kResultWordSize, 0);
+        const qint64 before = t.elapsed();
         const int n = xm_->linkReceive(buf, left / std::max(1e-6, xm_->timeScale()));
         if (n == static_cast<int>(kResultWordSize))
             return resultWord(buf);
         // A panel that began to send its word and gave up (cancelled, or
         // kept repeating a block) will not send it again: no use waiting.
         if (n == xr::Aborted || n == xr::TooManyRepeats)
+            return rw::TimedOut;
+        // A channel that gives up at once would only spin here.
+        if (t.elapsed() == before)
             return rw::TimedOut;
     }
 }
