@@ -46,13 +46,14 @@ OnlineSession::OnlineSession(const Context& ctx)
         o.linkIv = settings.linkIv();
         o.answerIv = settings.answerIv();
         o.servicePassword = settings.raw().value(QStringLiteral("Defaults/ServicePassword"), QStringLiteral("907K")).toString();
-        o.smsHintMs = ctx.smsWaitSeconds * 1000;
+        // The link's own pauses are scaled below; the waits given on the
+        // command line stand as they are.
+        o.timings.smsHintMs = ctx.smsWaitSeconds * 1000;
         o.loginAttempts = ctx.loginAttempts;
-        o.loginTimeoutMs = ctx.loginTimeoutSeconds * 1000;
-        o.loginPauseMs = std::max(1, static_cast<int>(o.loginPauseMs * ctx.timeScale));
+        o.timings.loginTimeoutMs = ctx.loginTimeoutSeconds * 1000;
         // The window holds a fatal answer a moment before going on; here it is
         // on the terminal already and the program ends.
-        o.fatalPauseMs = 0;
+        o.timings.fatalPauseMs = 0;
         where_ = hostPortText(o.host, o.port);
     } else if (!ctx.port.isEmpty()) {
         o.medium = TaskOptions::Medium::Serial;
@@ -61,7 +62,9 @@ OnlineSession::OnlineSession(const Context& ctx)
     } else {
         setupError_ = QStringLiteral("no panel given: use --port DEVICE, --tcp HOST[:PORT] or --relay HOST[:PORT]");
     }
+    const LinkTimings given = o.timings;
     o.timings = o.timings.scaled(ctx.timeScale);
+    o.timings.smsHintMs = given.smsHintMs;
     task_ = std::make_unique<LinkTask>(o);
 
     connect(task_.get(), &LinkTask::message, this, [this](const QString& text, Beep beep, bool) {
@@ -118,17 +121,23 @@ OnlineSession::~OnlineSession()
 
 bool OnlineSession::waitFor(const std::function<bool()>& done, int timeoutMs)
 {
+    if (done() || ended_)
+        return done();
     QEventLoop loop;
-    QTimer tick;
-    tick.setInterval(20);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&] {
+    // Every report of the task may be the one waited for. Connected after
+    // the session's own handlers, so each is looked at once they ran.
+    const auto look = [&] {
         if (done() || ended_)
             loop.quit();
-    });
+    };
+    LinkTask* t = task_.get();
+    connect(t, &LinkTask::connected, &loop, look);
+    connect(t, &LinkTask::linkLost, &loop, look);
+    connect(t, &LinkTask::finished, &loop, look);
+    connect(t, &LinkTask::requestDone, &loop, look);
+    connect(t, &LinkTask::statusDecoded, &loop, look);
     QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
-    tick.start();
-    if (!done() && !ended_)
-        loop.exec();
+    loop.exec();
     return done();
 }
 

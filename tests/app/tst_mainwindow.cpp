@@ -19,12 +19,14 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
 #include <QUrl>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -387,6 +389,38 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QVERIFY(f.readAll().count('\n') >= w->eventsPage()->rowCount());
 
+        closeWindow(*w);
+    }
+
+    // The demo's panel is served in memory, on every platform: a session
+    // connects, reads and closes without a pseudo-terminal being opened.
+    void demoRunsWithoutAPseudoTerminal()
+    {
+        const QDir fds(QStringLiteral("/proc/self/fd"));
+        if (!fds.exists())
+            QSKIP("no /proc/self/fd to look at the open descriptors");
+        const auto openPtys = [&fds] {
+            int n = 0;
+            for (const QFileInfo& f : fds.entryInfoList(QDir::System | QDir::NoDotAndDotDot)) {
+                const QString target = f.symLinkTarget();
+                n += target == QStringLiteral("/dev/ptmx") || target.startsWith(QStringLiteral("/dev/pts/")) ? 1 : 0;
+            }
+            return n;
+        };
+        const int before = openPtys(); // the terminal a developer runs the test from
+        auto w = makeWindow();
+        connectDemo(*w);
+        bool readDone = false;
+        connect(w->task(), &LinkTask::requestDone, this, [&](int code, int result) {
+            readDone = readDone || (code == rq::ReadConfig && result == rw::Ok);
+        });
+        w->readCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(readDone, 30000);
+        QCOMPARE(openPtys(), before);
+        w->connectCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 10000);
+        QCOMPARE(w->statusText(), ui("IDS_520", Lang::Polish));
+        QCOMPARE(openPtys(), before);
         closeWindow(*w);
     }
 

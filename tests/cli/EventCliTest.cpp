@@ -42,7 +42,7 @@ public:
     std::string at() const
     {
         return firstLine().rfind("tcp ", 0) == 0
-                 ? "--tcp " + firstLine().substr(4) + " --key " + kKey + " --board-id " + kBoardId + " "
+                 ? "--tcp " + firstLine().substr(4) + " --key " + kKey + " --board-id " + kBoardId + " --time-scale 0.1 "
                  : "--tcp none ";
     }
 };

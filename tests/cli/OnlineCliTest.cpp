@@ -44,7 +44,7 @@ TEST_F(OnlineCliTest, OverAPseudoTerminal)
     Panel panel("--pty --baud 0 --events 120");
     const std::string port = panel.firstLine();
     ASSERT_EQ(port.rfind("/dev/", 0), 0u) << port;
-    const std::string at = "--port " + port + " ";
+    const std::string at = "--port " + port + " --time-scale 0.1 ";
 
     test::CliRun r = run(at + "info --json");
     ASSERT_EQ(r.exit, 0) << r.err;
@@ -76,7 +76,7 @@ TEST_F(OnlineCliTest, OverAPseudoTerminal)
 TEST_F(OnlineCliTest, AGivenUpReplyIsTriedAgainAndSaidSo)
 {
     Panel panel("--pty --baud 0 --cancel-replies 1");
-    const std::string at = "--port " + panel.firstLine() + " ";
+    const std::string at = "--port " + panel.firstLine() + " --time-scale 0.1 ";
     test::CliRun r = run(at + "read-config -o '" + p("panel.rpn") + "'");
     ASSERT_EQ(r.exit, 0) << r.err;
     EXPECT_NE(r.err.find("retrying, 2 of 3"), std::string::npos) << r.err;
@@ -90,7 +90,7 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
     Panel panel(std::string("--tcp 0 --baud 0 --key ") + kKey + " --board-id " + boardId);
     const std::string first = panel.firstLine();
     ASSERT_EQ(first.rfind("tcp ", 0), 0u) << first;
-    const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " --board-id " + boardId + " ";
+    const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " --board-id " + boardId + " --time-scale 0.1 ";
 
     ASSERT_EQ(run(at + "read-config -o '" + p("panel.rpn") + "'").exit, 0);
     Configuration c;
@@ -119,7 +119,7 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
 
     // The wrong key: the login goes through, but nothing the panel says can
     // be unscrambled; the keys are named.
-    r = run("--wait 5 --tcp " + first.substr(4) + " --key ffffffffffffffff --board-id " + boardId + " info");
+    r = run("--wait 5 --time-scale 0.1 --tcp " + first.substr(4) + " --key ffffffffffffffff --board-id " + boardId + " info");
     EXPECT_EQ(r.exit, 1);
     // Whether the task gives up first or the wait runs out, the last line
     // names the keys.
@@ -130,7 +130,7 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
 TEST_F(OnlineCliTest, RefusedPasswordAndNoPanel)
 {
     Panel panel("--pty --baud 0 --refuse-password");
-    const test::CliRun r = run("--port " + panel.firstLine() + " read-config -o '" + p("x.rpn") + "'");
+    const test::CliRun r = run("--time-scale 0.1 --port " + panel.firstLine() + " read-config -o '" + p("x.rpn") + "'");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("refused"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(p("x.rpn")));
@@ -148,12 +148,16 @@ TEST_F(OnlineCliTest, ThroughTheRelayInWifiAndGprsMode)
         const std::string first = relay.firstLine();
         ASSERT_EQ(first.rfind("relay ", 0), 0u) << first;
         const std::string addr = first.substr(6, first.find(' ', 6) - 6);
-        const std::string at = "--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 ";
+        const std::string at = "--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 --time-scale 0.1 ";
         test::CliRun r = run(at + "read-config -o '" + p("relay.rpn") + "'");
         EXPECT_EQ(r.exit, 0) << r.err;
         EXPECT_EQ(run("check '" + p("relay.rpn") + "'").exit, 0);
         EXPECT_NE(r.err.find("Paired with the control panel"), std::string::npos) << r.err;
         // Over GPRS the status poll announces itself (and runs the fast transfer).
+        if (*mode) {
+            r = run(at + "status");
+            EXPECT_EQ(r.exit, 0) << r.err;
+        }
         EXPECT_EQ(r.err.find("Reading the control panel status") != std::string::npos, *mode != 0) << r.err;
     }
 }
@@ -164,7 +168,7 @@ TEST_F(OnlineCliTest, FatalLoginAnswersStopAtOnce)
     Panel relay(std::string("--relay 0 --baud 0 --key ") + kKey + " --board-id " + id + " --relay-answer BAD_TCP_KEY");
     const std::string first = relay.firstLine();
     const std::string addr = first.substr(6, first.find(' ', 6) - 6);
-    test::CliRun r = run("--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 info");
+    test::CliRun r = run("--relay " + addr + " --key " + kKey + " --board-id " + id + " --sms-wait 0 --time-scale 0.1 info");
     EXPECT_EQ(r.exit, 1);
     EXPECT_NE(r.err.find("Incorrect TCP/IP key."), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("(2/20)"), std::string::npos) << r.err; // no second attempt

@@ -82,7 +82,7 @@ TEST_F(SecretsCliTest, ThePasswordComesFromArgumentFileEnvironmentOrSettingsInTh
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         settings(c.ini.empty() ? "\n" : c.ini);
-        const test::CliRun r = run("--port " + port + " " + c.args + " read-config -o '" + p("out.rpn") + "'", c.env);
+        const test::CliRun r = run("--port " + port + " --time-scale 0.1 " + c.args + " read-config -o '" + p("out.rpn") + "'", c.env);
         EXPECT_EQ(r.exit, c.exit) << r.err;
         if (c.exit == 1)
             EXPECT_NE(r.err.find("refused the communication password"), std::string::npos) << r.err;
@@ -96,7 +96,7 @@ TEST_F(SecretsCliTest, TheKeyComesFromFileOrEnvironmentAndArgumentsAreWarnedAbou
 {
     test::SimProcess panel(SIM_EXE, "--tcp 0 --baud 0 --key " + kKey + " --board-id " + kBoardId);
     ASSERT_EQ(panel.firstLine().rfind("tcp ", 0), 0u) << panel.firstLine();
-    const std::string at = "--tcp " + panel.address() + " --board-id " + kBoardId + " ";
+    const std::string at = "--tcp " + panel.address() + " --board-id " + kBoardId + " --time-scale 0.1 ";
 
     test::CliRun r = run(at + "--key-file '" + secretFile("key", kKey + "\r\n") + "' info");
     EXPECT_EQ(r.exit, 0) << r.err;

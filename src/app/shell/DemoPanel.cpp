@@ -1,36 +1,40 @@
 #include "app/shell/DemoPanel.h"
 
-#include "sim/PanelServers.h"
-
 #include <pthread.h>
 
 namespace dm::app {
 
-DemoPanel::DemoPanel(int baudRate)
+DemoPanel::DemoPanel(int baudRate, double timeScale)
     : baudRate_(baudRate)
+    , timeScale_(timeScale)
 {
 }
 
 DemoPanel::~DemoPanel() { stop(); }
 
-bool DemoPanel::start(QString* error)
+bool DemoPanel::start(QString*)
 {
     if (running())
         return true;
     VirtualPanelOptions o;
     o.baudRate = baudRate_;
     o.seed = 7;
+    o.restartMs = static_cast<int>(o.restartMs * timeScale_); // its restart keeps pace with the link
     panel_ = std::make_unique<VirtualPanel>(o);
-    pty_ = std::make_unique<PtyPort>();
-    if (!pty_->ok()) {
-        if (error)
-            *error = QString::fromStdString(pty_->error());
-        pty_.reset();
-        return false;
-    }
+    auto [tool, panelEnd] = makeMemoryChannelPair();
+    tool->setTimeScale(timeScale_);
+    panelEnd->setTimeScale(timeScale_);
+    toolEnd_ = std::move(tool);
+    panelEnd_ = std::move(panelEnd);
     thread_ = std::thread([this] {
         pthread_setname_np(pthread_self(), "demo-panel"); // tells its CPU apart from the tool's
-        servePty(*panel_, *pty_, false);
+        // A restart ends a session and the panel comes back on the same
+        // cable; a cable cut at the tool's end ends the panel.
+        for (;;) {
+            const SessionEnd end = panel_->serve(*panelEnd_);
+            if (end != SessionEnd::Restarted)
+                break;
+        }
     });
     return true;
 }
@@ -41,9 +45,6 @@ void DemoPanel::stop()
         return;
     panel_->stop();
     thread_.join();
-    pty_.reset();
 }
-
-QString DemoPanel::portPath() const { return pty_ ? QString::fromStdString(pty_->slavePath()) : QString(); }
 
 } // namespace dm::app

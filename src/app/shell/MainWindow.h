@@ -42,7 +42,7 @@ struct MainWindowOptions {
     QString settingsPath;            // empty: the default config.ini
     UsbDiscovery::Lister usbLister;  // empty: the system's serial ports
     int demoBaudRate = 460800;       // the virtual panel's pace
-    double linkTimeScale = 1.0;      // the task's fixed pauses times this (tests)
+    double linkTimeScale = 1.0;      // the task's pauses, and the demo link's waits on both ends, times this (tests)
     // LAN discovery: empty takes [Discovery] from the settings; the pause
     // between two looks.
     std::optional<LanDiscoveryOptions> lanOptions;

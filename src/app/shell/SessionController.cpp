@@ -48,7 +48,8 @@ SessionController::SessionController(SessionHost& host, Configuration& config, S
 {
     usb_ = std::make_unique<UsbDiscovery>(portReady_, options_.usbLister ? options_.usbLister
                                                                          : UsbDiscovery::Lister(listSerialPorts));
-    disconnectTimer_.setInterval(3000);
+    // The panel's restart that ends a USB session, waited for as the link's own pauses are.
+    disconnectTimer_.setInterval(std::max(1, static_cast<int>(3000 * options_.linkTimeScale)));
     disconnectTimer_.setSingleShot(true);
     connect(&disconnectTimer_, &QTimer::timeout, this, &SessionController::finishDisconnect);
 }
@@ -216,7 +217,7 @@ void SessionController::connectCommand(const ConnectForm& form)
     }
     case Mode::Demo: {
         if (!demo_)
-            demo_ = std::make_unique<DemoPanel>(options_.demoBaudRate);
+            demo_ = std::make_unique<DemoPanel>(options_.demoBaudRate, options_.linkTimeScale);
         QString error;
         if (!demo_->start(&error)) {
             beep(Beep::Error);
@@ -224,8 +225,10 @@ void SessionController::connectCommand(const ConnectForm& form)
             return;
         }
         TaskOptions o;
-        o.medium = TaskOptions::Medium::Serial;
-        o.portName = demo_->portPath();
+        o.medium = TaskOptions::Medium::Injected;
+        o.channel = &demo_->toolEnd();
+        o.injectedUsb = true;
+        o.timings.resultWaitFactor = demo_->timeScale(); // the panel's time runs as fast as the link's
         o.linkIv = settings_.linkIv();
         startTask(std::move(o));
         break;
@@ -260,7 +263,7 @@ void SessionController::connectCommand(const ConnectForm& form)
             host_.showError(title, ui(c.errorKey));
             return;
         }
-        c.options.fatalPauseMs = options_.fatalLoginPauseMs;
+        c.options.timings.fatalPauseMs = options_.fatalLoginPauseMs;
         startTask(std::move(c.options));
         break;
     }

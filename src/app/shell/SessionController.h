@@ -54,7 +54,7 @@ public:
     struct Options {
         UsbDiscovery::Lister usbLister;  // empty: the system's serial ports
         int demoBaudRate = 460800;       // the virtual panel's pace
-        double linkTimeScale = 1.0;      // the task's fixed pauses times this (tests)
+        double linkTimeScale = 1.0;      // the task's pauses, and the demo link's waits on both ends, times this (tests)
         int fatalLoginPauseMs = 5000;    // after a fatal login answer, before the task ends
     };
     // What the connection page says about the connection to make.

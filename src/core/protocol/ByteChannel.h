@@ -3,6 +3,7 @@
 // through this.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 
@@ -28,6 +29,12 @@ public:
     // benchmarks shrink them); 1 for real lines. Code that measures time
     // between bytes itself divides by this.
     virtual double timeScale() const { return 1.0; }
+    // The link session's abort flag (null: none). Once it is set, a read
+    // gives up as soon as it sees it: channels that wait in slices look at
+    // it between slices, others when wake() is called after setting it.
+    virtual void setAbortFlag(const std::atomic<bool>* abort) { (void)abort; }
+    // Called from another thread after the abort flag was set.
+    virtual void wake() {}
 };
 
 } // namespace dm

@@ -49,6 +49,8 @@ public:
     bool writeBytes(std::span<const uint8_t> bytes) override;
     void purgeInput() override { inner_.purgeInput(); }
     void flushOutput() override { inner_.flushOutput(); }
+    void setAbortFlag(const std::atomic<bool>* abort) override { inner_.setAbortFlag(abort); }
+    void wake() override { inner_.wake(); }
 
     // How pauses are taken; tests scale them with their clock.
     void setSleep(std::function<void(int ms)> sleep) { sleep_ = std::move(sleep); }

@@ -18,11 +18,15 @@ MemoryChannel::~MemoryChannel()
 int MemoryChannel::readByte(int timeoutMs)
 {
     const auto wait = std::chrono::microseconds(static_cast<long long>(timeoutMs * 1000.0 * timeScale_));
+    const auto aborted = [this] {
+        const std::atomic<bool>* a = abort_;
+        return a && *a;
+    };
     std::unique_lock lock(in_->mutex);
-    if (!in_->ready.wait_for(lock, wait, [&] { return !in_->bytes.empty() || in_->closed; }))
+    if (!in_->ready.wait_for(lock, wait, [&] { return !in_->bytes.empty() || in_->closed || aborted(); }))
         return -1;
     if (in_->bytes.empty())
-        return Broken;
+        return in_->closed ? Broken : -1;
     const uint8_t b = in_->bytes.front();
     in_->bytes.pop_front();
     return b;
@@ -45,6 +49,14 @@ void MemoryChannel::purgeInput()
 {
     std::lock_guard lock(in_->mutex);
     in_->bytes.clear();
+}
+
+void MemoryChannel::wake()
+{
+    // Through the lock: a reader that has just found the flag clear is
+    // already waiting when the notification comes.
+    { std::lock_guard lock(in_->mutex); }
+    in_->ready.notify_all();
 }
 
 void MemoryChannel::close()

@@ -30,6 +30,8 @@ public:
     bool writeBytes(std::span<const uint8_t> bytes) override;
     void purgeInput() override;
     void flushOutput() override {}
+    void setAbortFlag(const std::atomic<bool>* abort) override { abort_ = abort; }
+    void wake() override;
 
     // Cuts the cable: the peer's reads see Broken once its input is drained,
     // writes on either end fail.
@@ -44,6 +46,7 @@ private:
     std::shared_ptr<Pipe> out_;
     double timeScale_ = 1.0;
     std::size_t written_ = 0;
+    std::atomic<const std::atomic<bool>*> abort_{nullptr};
 };
 
 std::pair<std::unique_ptr<MemoryChannel>, std::unique_ptr<MemoryChannel>> makeMemoryChannelPair();

@@ -546,12 +546,12 @@ int Xmodem::xmodemSend(std::span<const uint8_t> data)
     return rules_ == Rules::Panel ? sendPanel(data) : sendTool(data);
 }
 
-int Xmodem::xmodemReceive(std::span<uint8_t> buffer)
+int Xmodem::xmodemReceive(std::span<uint8_t> buffer, double headerWaitMs)
 {
     lastStored_ = 0;
     if (linkAbort)
         return xr::Aborted;
-    return rules_ == Rules::Panel ? receivePanel(buffer) : receiveTool(buffer);
+    return rules_ == Rules::Panel ? receivePanel(buffer) : receiveTool(buffer, headerWaitMs);
 }
 
 // The panel firmware's sender, as it is.
@@ -822,7 +822,7 @@ int Xmodem::sendTool(std::span<const uint8_t> data)
     return static_cast<int>(sent);
 }
 
-int Xmodem::receiveTool(std::span<uint8_t> buffer)
+int Xmodem::receiveTool(std::span<uint8_t> buffer, double headerWaitMs)
 {
     const std::size_t capacity = buffer.size();
     uint8_t expected = 1;
@@ -844,7 +844,7 @@ int Xmodem::receiveTool(std::span<uint8_t> buffer)
     const bool afterEnd = t - endAckedAt_ < kWaitMs;
     double nextAsk = afterEnd ? std::max(t, endAckedAt_ + kFirstAskMs) : t;
     int quickAsks = afterEnd ? kQuickAsks : 0;
-    double deadline = t + kHeaderWaits * kWaitMs;
+    double deadline = t + (headerWaitMs > 0 ? headerWaitMs : kHeaderWaits * kWaitMs);
     const auto fresh = [&] { deadline = now() + kHeaderWaits * kWaitMs; };
     // Noise (a block whose header was lost, the tail of one we gave up on)
     // is not answered; a start request waits until it has stopped.
@@ -1194,11 +1194,11 @@ int Xmodem::linkSend(std::span<const uint8_t> data)
     return fastTransfer() ? fastBlockSend(copy) : xmodemSend(copy);
 }
 
-int Xmodem::linkReceive(std::span<uint8_t> buffer)
+int Xmodem::linkReceive(std::span<uint8_t> buffer, double headerWaitMs)
 {
     if (networkTransfer() && fastTransfer())
         return fastBlockReceive(buffer);
-    const int n = xmodemReceive(buffer);
+    const int n = xmodemReceive(buffer, headerWaitMs);
     // Also what a failed transfer stored is unscrambled: it may be enough.
     const std::size_t plain = n >= 1 ? static_cast<std::size_t>(n) : n < 0 ? lastStored_ : 0;
     if (plain > 0 && networkTransfer())

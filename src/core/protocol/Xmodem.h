@@ -98,6 +98,8 @@ public:
     void setRules(Rules rules) { rules_ = rules; }
     Rules rules() const { return rules_; }
     void setChannel(ByteChannel& channel) { channel_ = &channel; }
+    // How much faster than real time the channel's waits run.
+    double timeScale() const { return channel_->timeScale(); }
     void setLinkKey(const VmpcKey& key) { linkKey_ = key; }
     const VmpcKey& linkKey() const { return linkKey_; }
     void setLinkIv(const VmpcIv& iv) { linkIv_ = iv; }
@@ -112,10 +114,13 @@ public:
 
     // --- transfers ------------------------------------------------------------
     int linkSend(std::span<const uint8_t> data);
-    int linkReceive(std::span<uint8_t> buffer);
+    // `headerWaitMs` (in the link's own time, above 0): how long an XMODEM
+    // receiver waits for the first block instead of its usual header waits;
+    // a wait for a reply that has its own deadline.
+    int linkReceive(std::span<uint8_t> buffer, double headerWaitMs = 0);
 
     int xmodemSend(std::span<const uint8_t> data);
-    int xmodemReceive(std::span<uint8_t> buffer);
+    int xmodemReceive(std::span<uint8_t> buffer, double headerWaitMs = 0);
     int fastBlockSend(std::span<const uint8_t> data);
     int fastBlockReceive(std::span<uint8_t> buffer);
 
@@ -155,7 +160,7 @@ private:
     int sendPanel(std::span<const uint8_t> data);
     int receivePanel(std::span<uint8_t> buffer);
     int sendTool(std::span<const uint8_t> data);
-    int receiveTool(std::span<uint8_t> buffer);
+    int receiveTool(std::span<uint8_t> buffer, double headerWaitMs);
     // Builds block `number` of `data` (already `sent` bytes out) in frame_.
     void buildBlock(std::span<const uint8_t> data, std::size_t sent, std::size_t size, uint8_t number, bool crcMode);
 

@@ -16,29 +16,29 @@ namespace {
 // Partial: some bytes came, but not what was waited for, and then nothing.
 enum class Wait { Ok, Timeout, Partial, Closed, Stopped };
 
-Wait waitForBytes(QTcpSocket& s, qint64 n, int timeoutMs, const std::atomic<bool>* stop)
+Wait waitForBytes(QTcpSocket& s, qint64 n, int timeoutMs, const LoginOptions& o)
 {
     QElapsedTimer t;
     t.start();
     while (s.bytesAvailable() < n) {
-        if (stop && *stop)
+        if (o.stop && *o.stop)
             return Wait::Stopped;
         if (s.state() != QAbstractSocket::ConnectedState)
             return Wait::Closed;
         const int left = timeoutMs - static_cast<int>(t.elapsed());
         if (left <= 0)
             return s.bytesAvailable() > 0 ? Wait::Partial : Wait::Timeout;
-        s.waitForReadyRead(std::min(left, 100));
+        s.waitForReadyRead(std::min(left, o.stopCheckMs));
     }
     return Wait::Ok;
 }
 
-Wait readLine(QTcpSocket& s, QByteArray& line, int timeoutMs, const std::atomic<bool>* stop)
+Wait readLine(QTcpSocket& s, QByteArray& line, int timeoutMs, const LoginOptions& o)
 {
     QElapsedTimer t;
     t.start();
     while (!s.canReadLine()) {
-        if (stop && *stop)
+        if (o.stop && *o.stop)
             return Wait::Stopped;
         // A peer that closes after its word still gave the word.
         if (s.state() != QAbstractSocket::ConnectedState && s.bytesAvailable() == 0)
@@ -63,7 +63,7 @@ Wait readLine(QTcpSocket& s, QByteArray& line, int timeoutMs, const std::atomic<
             line = s.read(256);
             return Wait::Partial;
         }
-        s.waitForReadyRead(std::min(left, 100));
+        s.waitForReadyRead(std::min(left, o.stopCheckMs));
     }
     line = s.canReadLine() ? s.readLine(512) : s.read(256);
     while (!line.isEmpty() && (line.endsWith('\n') || line.endsWith('\r')))
@@ -71,12 +71,12 @@ Wait readLine(QTcpSocket& s, QByteArray& line, int timeoutMs, const std::atomic<
     return Wait::Ok;
 }
 
-bool writeAll(QTcpSocket& s, const QByteArray& bytes)
+bool writeAll(QTcpSocket& s, const QByteArray& bytes, const LoginOptions& o)
 {
     if (s.write(bytes) != bytes.size())
         return false;
     while (s.bytesToWrite() > 0)
-        if (!s.waitForBytesWritten(4000))
+        if (!s.waitForBytesWritten(o.writeTimeoutMs))
             return false;
     return true;
 }
@@ -131,10 +131,10 @@ LoginResult loginOnce(QTcpSocket& s, const LoginOptions& o, uint64_t* challengeO
         hello += QByteArray(login::ClientKind.data(), static_cast<qsizetype>(login::ClientKind.size()))
                + QByteArray(login::ExchangeVersion.data(), static_cast<qsizetype>(login::ExchangeVersion.size()));
     hello += o.boardId.leftJustified(16, '\0', true);
-    if (!writeAll(s, hello))
+    if (!writeAll(s, hello, o))
         return failed(LoginResult::ConnectionRefused);
 
-    if (const Wait w = waitForBytes(s, 8, o.readTimeoutMs, o.stop); w != Wait::Ok)
+    if (const Wait w = waitForBytes(s, 8, o.readTimeoutMs, o); w != Wait::Ok)
         return failed(mapWait(w));
     const QByteArray c = s.read(8);
     uint64_t challenge = 0;
@@ -145,11 +145,11 @@ LoginResult loginOnce(QTcpSocket& s, const LoginOptions& o, uint64_t* challengeO
 
     const QByteArray id = o.boardId.leftJustified(16, '\0', true);
     const auto answer = loginAnswer(std::string_view(id.constData(), 16), challenge, o.answerIv);
-    if (!writeAll(s, QByteArray(reinterpret_cast<const char*>(answer.data()), 16)))
+    if (!writeAll(s, QByteArray(reinterpret_cast<const char*>(answer.data()), 16), o))
         return failed(LoginResult::ConnectionRefused);
 
     QByteArray line;
-    if (const Wait w = readLine(s, line, o.readTimeoutMs, o.stop); w != Wait::Ok)
+    if (const Wait w = readLine(s, line, o.readTimeoutMs, o); w != Wait::Ok)
         return failed(mapWait(w));
     const std::string_view text(line.constData(), static_cast<std::size_t>(line.size()));
     if (!looksLikeLoginAnswer(text))
@@ -195,11 +195,11 @@ QString registerBoardId(const LoginOptions& registry, const QByteArray& boardId)
     o.boardId = QByteArray(login::RegistryId.data(), 16);
     if (loginOnce(s, o) != LoginResult::Ok)
         return QStringLiteral("ERROR");
-    if (!writeAll(s, QByteArrayLiteral("ADD_DEVICE\n") + boardId + QByteArrayLiteral("\n") + QByteArray(1, '\x07')))
+    if (!writeAll(s, QByteArrayLiteral("ADD_DEVICE\n") + boardId + QByteArrayLiteral("\n") + QByteArray(1, '\x07'), o))
         return QStringLiteral("ERROR");
-    QThread::msleep(500);
+    QThread::msleep(static_cast<unsigned long>(o.registerPauseMs));
     QByteArray line;
-    if (readLine(s, line, o.readTimeoutMs, o.stop) != Wait::Ok)
+    if (readLine(s, line, o.readTimeoutMs, o) != Wait::Ok)
         return QStringLiteral("ERROR");
     s.disconnectFromHost();
     return QString::fromLatin1(line);

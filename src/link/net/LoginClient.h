@@ -6,6 +6,7 @@
 
 #include "core/text/Texts.h"
 #include "core/protocol/Login.h"
+#include "link/session/LinkTimings.h"
 
 #include <QByteArray>
 #include <QString>
@@ -22,8 +23,11 @@ struct LoginOptions {
     bool relay = false;          // send the client-kind and version prefix
     QByteArray boardId;          // 16 characters
     VmpcIv answerIv = builtinAnswerIv();
-    int connectTimeoutMs = 4000;
-    int readTimeoutMs = 4000;
+    int connectTimeoutMs = LinkTimings{}.loginTimeoutMs;
+    int readTimeoutMs = LinkTimings{}.loginTimeoutMs;
+    int writeTimeoutMs = LinkTimings{}.socketWriteMs;
+    int stopCheckMs = LinkTimings{}.stopCheckMs;         // how often a wait looks at `stop`
+    int registerPauseMs = LinkTimings{}.registerPauseMs;
     const std::atomic<bool>* stop = nullptr;
 };
 

@@ -21,7 +21,7 @@ public:
     int readTimeout() const { return readTimeoutMs_; }
 
     // The link session's abort flag, once the session exists.
-    void setAbortFlag(const std::atomic<bool>* linkAbort) { abort_ = linkAbort; }
+    void setAbortFlag(const std::atomic<bool>* linkAbort) override { abort_ = linkAbort; }
 
     int readByte(int timeoutMs) override;
     bool writeBytes(std::span<const uint8_t> bytes) override;

@@ -9,7 +9,6 @@
 #include "core/text/SafeFormat.h"
 #include "core/text/TextCodec.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -44,9 +43,10 @@ QString decimal(long long v)
 LinkTimings LinkTimings::scaled(double factor) const
 {
     LinkTimings t = *this;
-    for (int* v : {&t.usbSettleMs, &t.afterRequestMs, &t.identifyRetryMs, &t.linkLostMs, &t.networkLostMs, &t.usbPollMs,
-                   &t.usbReturnMs, &t.restartOffUsbMs, &t.writeSettleMs, &t.moduleListMs, &t.moduleFailureMs,
-                   &t.serviceModeMs, &t.incompatibleMs})
+    for (int* v : {&t.usbSettleMs, &t.afterRequestMs, &t.identifyRetryMs, &t.idleMs, &t.linkLostMs, &t.networkLostMs,
+                   &t.usbPollMs, &t.usbReturnMs, &t.restartOffUsbMs, &t.writeSettleMs, &t.moduleListMs, &t.moduleFailureMs,
+                   &t.serviceModeMs, &t.incompatibleMs, &t.smsHintMs, &t.loginPauseMs, &t.loginGiveUpMs, &t.fatalPauseMs,
+                   &t.registerPauseMs})
         if (*v > 0)
             *v = std::max(1, static_cast<int>(*v * factor));
     return t;
@@ -98,17 +98,19 @@ void LinkTask::stop()
         queue_.clear();
         queue_.post(rq::EndSession);
     }
-    stop_ = true;
     {
         std::lock_guard lock(mutex_);
-        if (xm_)
+        stop_ = true;
+        if (xm_) {
             xm_->linkAbort = true; // a transfer under way ends at its next check
+            if (channel_ || options_.channel)
+                (channel_ ? channel_.get() : options_.channel)->wake(); // a read under way sees it at once
+        }
     }
     wake_.notify_all();
-    // Keep the owner's event loop turning while the thread winds down: it may
-    // still be handing over a report.
-    while (!thread_->wait(20))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    // The task waits for nothing of ours: its reports are queued to us and
+    // arrive (or go with their receiver) later.
+    thread_->wait();
     delete thread_;
     thread_ = nullptr;
 }
@@ -122,6 +124,12 @@ std::optional<ConfigDatabase> LinkTask::baseline() const
 bool LinkTask::stopRequested() const
 {
     return stop_ || closing_;
+}
+
+bool LinkTask::usbLink() const
+{
+    return options_.medium == TaskOptions::Medium::Serial
+        || (options_.medium == TaskOptions::Medium::Injected && options_.injectedUsb);
 }
 
 bool LinkTask::sleepFor(int ms)
@@ -199,11 +207,11 @@ bool LinkTask::openChannel()
                     return false;
             } else {
                 socket->connectToHost(options_.host, options_.port);
-                if (!socket->waitForConnected(5000)) {
+                if (!socket->waitForConnected(options_.timings.tcpConnectMs)) {
                     LoginOptions where;
                     where.host = options_.host;
                     where.port = options_.port;
-                    where.connectTimeoutMs = 5000;
+                    where.connectTimeoutMs = options_.timings.tcpConnectMs;
                     const QString t = loginProblemText(connectFailureOf(*socket), where, socket->errorString(), options_.lang);
                     sayText(t, Beep::Error);
                     emit connectProblem(t);
@@ -229,10 +237,7 @@ bool LinkTask::openChannel()
         xm->relaySession = options_.relaySession;
         xm->setLinkKey(options_.linkKey);
         xm->setLinkIv(options_.linkIv);
-        if (auto* sc = dynamic_cast<SerialChannel*>(ch.get()))
-            sc->setAbortFlag(&xm->linkAbort);
-        if (auto* tc = dynamic_cast<TcpChannel*>(ch.get()))
-            tc->setAbortFlag(&xm->linkAbort);
+        use->setAbortFlag(&xm->linkAbort);
         std::lock_guard lock(mutex_);
         port_ = std::move(port);
         socket_ = std::move(socket);
@@ -259,16 +264,18 @@ bool LinkTask::logIn(::QTcpSocket& socket)
     lo.relay = relay;
     lo.boardId = options_.boardId;
     lo.answerIv = options_.answerIv;
-    lo.connectTimeoutMs = options_.loginTimeoutMs;
-    lo.readTimeoutMs = options_.loginTimeoutMs;
+    lo.connectTimeoutMs = options_.timings.loginTimeoutMs;
+    lo.readTimeoutMs = options_.timings.loginTimeoutMs;
+    lo.writeTimeoutMs = options_.timings.socketWriteMs;
+    lo.stopCheckMs = options_.timings.stopCheckMs;
     lo.stop = &stop_;
 
     if (relay) {
         // The panel dials in to the relay when it gets this SMS.
         sayText(text("IDS_101") + options_.servicePassword + QStringLiteral(" connect"));
         emit progressMode(ProgressMode::Busy);
-        for (int waited = 0; waited < options_.smsHintMs && !stopRequested(); waited += 1000)
-            sleepFor(std::min(1000, options_.smsHintMs - waited));
+        if (!stopRequested())
+            sleepFor(options_.timings.smsHintMs);
     }
     for (int i = 1; i <= options_.loginAttempts && !stopRequested(); ++i) {
         QString detail;
@@ -294,7 +301,7 @@ bool LinkTask::logIn(::QTcpSocket& socket)
                                : text(r == LoginResult::BadTcpKey ? "IDS_360" : r == LoginResult::BadDeviceId ? "IDS_366" : "IDS_355");
             sayText(said, Beep::Error);
             emit connectProblem(said);
-            sleepFor(options_.fatalPauseMs);
+            sleepFor(options_.timings.fatalPauseMs);
             break;
         }
         const QString count = decimal(i) + QStringLiteral("/") + decimal(options_.loginAttempts) + QStringLiteral(")");
@@ -306,10 +313,10 @@ bool LinkTask::logIn(::QTcpSocket& socket)
             sayText(relay ? text("IDS_105") + word + text("IDS_106") + count : text("IDS_107") + word + text("IDS_108") + count);
             emit connectProblem(text(relay ? "IDS_105" : "IDS_107") + word);
         }
-        sleepFor(options_.loginPauseMs);
+        sleepFor(options_.timings.loginPauseMs);
         if (i == options_.loginAttempts && relay && !stopRequested()) {
             say("IDS_524", Beep::Error);
-            sleepFor(std::min(2000, options_.loginPauseMs));
+            sleepFor(std::min(options_.timings.loginGiveUpMs, options_.timings.loginPauseMs));
         }
     }
     socket.abort();
@@ -321,6 +328,9 @@ bool LinkTask::logIn(::QTcpSocket& socket)
 void LinkTask::closeChannel()
 {
     std::lock_guard lock(mutex_);
+    // An injected channel outlives the session: it must not keep our flag.
+    if (xm_ && options_.medium == TaskOptions::Medium::Injected && options_.channel)
+        options_.channel->setAbortFlag(nullptr);
     xm_.reset();
     channel_.reset();
     if (socket_) {
@@ -347,23 +357,30 @@ int LinkTask::send(std::span<const uint8_t> bytes)
     return n;
 }
 
-int32_t LinkTask::waitResult(int seconds)
+int32_t LinkTask::waitResult(int ms)
 {
     QElapsedTimer t;
     t.start();
-    const double limitMs = seconds * 1000.0 * options_.timings.resultWaitFactor;
+    const double limitMs = ms * options_.timings.resultWaitFactor;
     std::vector<uint8_t> buf;
     for (;;) {
-        const int n = receive(buf, kResultWordSize);
+        // The transfer itself waits for the word's first block, as long as
+        // the deadline leaves (in the link's own time), and gives up at once
+        // when the task is stopped.
+        const double left = limitMs - static_cast<double>(t.elapsed());
+        if (left <= 0 || stopRequested() || xm_->linkAbort)
+            return rw::TimedOut;
+        buf.assign(kResultWordSize, 0);
+        const qint64 before = t.elapsed();
+        const int n = xm_->linkReceive(buf, left / std::max(1e-6, xm_->timeScale()));
         if (n == static_cast<int>(kResultWordSize))
             return resultWord(buf);
         // A panel that began to send its word and gave up (cancelled, or
         // kept repeating a block) will not send it again: no use waiting.
         if (n == xr::Aborted || n == xr::TooManyRepeats)
             return rw::TimedOut;
-        if (static_cast<double>(t.elapsed()) > limitMs || stopRequested() || xm_->linkAbort)
-            return rw::TimedOut;
-        if (!sleepFor(1))
+        // A channel that gives up at once would only spin here.
+        if (t.elapsed() == before)
             return rw::TimedOut;
     }
 }
@@ -385,7 +402,7 @@ void LinkTask::run()
 {
     const LinkTimings& tm = options_.timings;
     // A USB port that has just appeared needs a moment before it talks.
-    if (options_.medium == TaskOptions::Medium::Serial)
+    if (usbLink())
         sleepFor(tm.usbSettleMs);
 
     // Asked to stop before the link was even open: nothing to close.
@@ -451,7 +468,7 @@ void LinkTask::run()
                         sleepFor(tm.afterRequestMs);
                 }
             } else if (connected_) {
-                waitForWork(250);
+                waitForWork(tm.idleMs);
             }
 
             if (stopRequested())
@@ -469,7 +486,7 @@ void LinkTask::run()
                     break;
                 sleepFor(tm.linkLostMs);
                 say("IDS_604", Beep::Error);
-                if (direct || options_.medium != TaskOptions::Medium::Serial) {
+                if (direct || !usbLink()) {
                     say("DM_TCP_LOST", Beep::Error);
                     sleepFor(tm.networkLostMs);
                     break;
@@ -477,11 +494,12 @@ void LinkTask::run()
             }
 
             // Over USB, wait for the port to come back and start again.
-            if (xm_->linkAbort && !options_.remoteMode && !direct && options_.medium == TaskOptions::Medium::Serial) {
+            if (xm_->linkAbort && !options_.remoteMode && !direct && usbLink()) {
                 closeChannel();
                 portReady_ = false;
                 while (!stopRequested()) {
-                    if (options_.portAvailable(options_.portName))
+                    // An injected channel is not unplugged: it stays where it is.
+                    if (options_.medium == TaskOptions::Medium::Injected || options_.portAvailable(options_.portName))
                         portReady_ = true;
                     if (portReady_)
                         break;
@@ -555,7 +573,7 @@ bool LinkTask::identify()
     // Which way the link runs, for network sessions only: over USB the
     // transfers stay plain whatever the panel's own network is.
     SessionFacts s{facts_, {}};
-    if (options_.medium != TaskOptions::Medium::Serial || options_.remoteMode) {
+    if (!usbLink() || options_.remoteMode) {
         if (xm_->directLink) {
             s.connectionLabel = text("IDS_417");
         } else if (facts_.fastLink == 1) {
@@ -579,6 +597,7 @@ bool LinkTask::identify()
 
 void LinkTask::handle(const Request& r)
 {
+    const LinkTimings& tm = options_.timings;
     if (options_.remoteMode && droppedInRemoteMode(r.code)) {
         emitDone(r.code, 0);
         return;
@@ -616,8 +635,8 @@ void LinkTask::handle(const Request& r)
     }
     failures_ = 0;
 
-    auto simple = [&](int seconds, int32_t ok, const char* okKey, const char* failKey) {
-        const int32_t res = waitResult(seconds);
+    auto simple = [&](int waitMs, int32_t ok, const char* okKey, const char* failKey) {
+        const int32_t res = waitResult(waitMs);
         if (res == ok) {
             if (okKey)
                 say(okKey, Beep::Info);
@@ -630,11 +649,11 @@ void LinkTask::handle(const Request& r)
 
     std::vector<uint8_t> buf;
     switch (r.code) {
-    case rq::ClearEvents: simple(3, rw::Ok, "IDS_600", "IDS_601"); break;
+    case rq::ClearEvents: simple(tm.resultMs, rw::Ok, "IDS_600", "IDS_601"); break;
     case rq::IdentifyModules: {
         say("IDS_595", Beep::None, false);
-        progress_.waiting(3, 87, options_.timings.moduleListMs);
-        sleepFor(options_.timings.moduleListMs);
+        progress_.waiting(3, 87, tm.moduleListMs);
+        sleepFor(tm.moduleListMs);
         progress_.transfer(90, 10, xm_->progress);
         const int n = receive(buf, kModuleListSize);
         if (moduleListComplete(static_cast<std::size_t>(std::max(n, 0)))) {
@@ -647,17 +666,17 @@ void LinkTask::handle(const Request& r)
         }
         break;
     }
-    case rq::SetClock: simple(2, rw::Ok, "IDS_590", nullptr); break;
-    case rq::TestEmail: simple(20, rw::Ok, "IDS_86a", "IDS_588a"); break;
-    case rq::EngModeOn: simple(3, rw::Ok, "IDS_585", nullptr); break;
-    case rq::EngModeOff: simple(3, rw::Ok, "IDS_586", nullptr); break;
-    case rq::EnterPin: simple(10, rw::Ok, "IDS_589", nullptr); break;
-    case rq::TestSms: simple(20, rw::Ok, "IDS_86", "IDS_588"); break;
-    case rq::ScreenLive: simple(10, rw::OkChar, "IDS_1008", "IDS_592"); break;
+    case rq::SetClock: simple(tm.shortResultMs, rw::Ok, "IDS_590", nullptr); break;
+    case rq::TestEmail: simple(tm.messageResultMs, rw::Ok, "IDS_86a", "IDS_588a"); break;
+    case rq::EngModeOn: simple(tm.resultMs, rw::Ok, "IDS_585", nullptr); break;
+    case rq::EngModeOff: simple(tm.resultMs, rw::Ok, "IDS_586", nullptr); break;
+    case rq::EnterPin: simple(tm.longResultMs, rw::Ok, "IDS_589", nullptr); break;
+    case rq::TestSms: simple(tm.messageResultMs, rw::Ok, "IDS_86", "IDS_588"); break;
+    case rq::ScreenLive: simple(tm.longResultMs, rw::OkChar, "IDS_1008", "IDS_592"); break;
     case rq::RadioDevices: {
         static const char* const keys[] = {"IDS_1005", "IDS_1004", "IDS_1009", "IDS_1010", "IDS_1006", "IDS_1007", "IDS_1008"};
         const int sub = r.payload.empty() ? -1 : r.payload[0];
-        simple(10, rw::OkChar, sub >= 0 && sub < 7 ? keys[sub] : nullptr, "IDS_592");
+        simple(tm.longResultMs, rw::OkChar, sub >= 0 && sub < 7 ? keys[sub] : nullptr, "IDS_592");
         break;
     }
     case rq::RadioController: {
@@ -669,7 +688,7 @@ void LinkTask::handle(const Request& r)
             break;
         }
         progress_.waiting(33, 7, 2000);
-        const int32_t res = waitResult(5);
+        const int32_t res = waitResult(tm.radioResultMs);
         if (res != rw::OkChar) {
             say("DM_APN_WRITE_FAILED", Beep::Error);
         } else {
@@ -693,14 +712,14 @@ void LinkTask::handle(const Request& r)
         break;
     }
     case rq::WriteBoardId: {
-        simple(1, rw::Ok, "DM_BOARD_ID_WRITTEN", "DM_BOARD_ID_FAILED");
+        simple(tm.quickResultMs, rw::Ok, "DM_BOARD_ID_WRITTEN", "DM_BOARD_ID_FAILED");
         queue_.post(rq::PanelRestart);
         break;
     }
-    case rq::ChangeMasterCode: simple(2, rw::Ok, "DM_MASTER_CHANGED", "DM_MASTER_FAILED"); break;
-    case rq::DeleteCodes: simple(2, rw::Ok, "IDS_593", "IDS_594"); break;
+    case rq::ChangeMasterCode: simple(tm.shortResultMs, rw::Ok, "DM_MASTER_CHANGED", "DM_MASTER_FAILED"); break;
+    case rq::DeleteCodes: simple(tm.shortResultMs, rw::Ok, "IDS_593", "IDS_594"); break;
     case rq::FirmwareInfo: {
-        const int32_t res = waitResult(30);
+        const int32_t res = waitResult(tm.firmwareResultMs);
         bool shown = false;
         if (res == rw::Refused) {
             const int n = receive(buf, 200);
@@ -715,7 +734,7 @@ void LinkTask::handle(const Request& r)
         break;
     }
     case rq::RemoteUpdate: {
-        const int32_t res = waitResult(180);
+        const int32_t res = waitResult(tm.updateResultMs);
         if (res == rw::Refused)
             connected_ = false; // the panel updates and comes back
         else
@@ -724,19 +743,19 @@ void LinkTask::handle(const Request& r)
         break;
     }
     case rq::TouchBus: {
-        const int32_t res = waitResult(2);
+        const int32_t res = waitResult(tm.shortResultMs);
         emit message(QString(), res == rw::OkChar ? Beep::Info : Beep::Error, false);
         emitDone(r.code, res);
         break;
     }
-    case rq::ModemRestart: simple(10, rw::Ok, "IDS_602", nullptr); break;
+    case rq::ModemRestart: simple(tm.longResultMs, rw::Ok, "IDS_602", nullptr); break;
     case rq::PanelRestart: {
-        const int32_t res = simple(10, rw::Ok, "IDS_603", nullptr);
+        const int32_t res = simple(tm.longResultMs, rw::Ok, "IDS_603", nullptr);
         (void)res;
-        if (options_.medium == TaskOptions::Medium::Serial) {
+        if (usbLink()) {
             // The panel drops off USB while it restarts.
             closeChannel();
-            sleepFor(options_.timings.restartOffUsbMs);
+            sleepFor(tm.restartOffUsbMs);
             if (!stopRequested() && !openChannel())
                 closing_ = true;
             if (!xm_) { // no link to report the end of the request on
@@ -749,15 +768,15 @@ void LinkTask::handle(const Request& r)
         break;
     }
     case rq::ServiceMode:
-        waitResult(1);
-        sleepFor(options_.timings.serviceModeMs);
+        waitResult(tm.quickResultMs);
+        sleepFor(tm.serviceModeMs);
         emitDone(r.code, rw::Ok);
         break;
-    case rq::TestPush: simple(20, rw::Ok, "DM_PUSH_SENT", "DM_PUSH_FAILED"); break;
-    case rq::NetworkRestart: simple(10, rw::Ok, "IDS_581", nullptr); break;
+    case rq::TestPush: simple(tm.messageResultMs, rw::Ok, "DM_PUSH_SENT", "DM_PUSH_FAILED"); break;
+    case rq::NetworkRestart: simple(tm.longResultMs, rw::Ok, "IDS_581", nullptr); break;
     case rq::ReadCodes: {
         progress_.waiting(3, 7, 1000);
-        const int32_t res = waitResult(2);
+        const int32_t res = waitResult(tm.shortResultMs);
         progress_.transfer(10, 90, xm_->progress);
         // The block is cleared first and must come whole: codes of another
         // panel must never survive a short read.
@@ -773,7 +792,7 @@ void LinkTask::handle(const Request& r)
     }
     case rq::WriteCodes: {
         progress_.waiting(3, 7, 1000);
-        const int32_t res = waitResult(2);
+        const int32_t res = waitResult(tm.shortResultMs);
         progress_.transfer(10, 90, xm_->progress);
         const bool ok = res == rw::Ok && send(r.data) >= 1;
         say(ok ? "DM_CODES_WRITTEN" : "DM_CODES_WRITE_FAILED", ok ? Beep::Info : Beep::Error);
@@ -782,7 +801,7 @@ void LinkTask::handle(const Request& r)
     }
     case rq::ReadScreens: {
         progress_.waiting(3, 7, 2000);
-        const int32_t res = waitResult(10);
+        const int32_t res = waitResult(tm.longResultMs);
         progress_.transfer(10, 90, xm_->progress);
         if (res == rw::OkChar && receive(buf, kScreenTransferSize) == static_cast<int>(kScreenTransferSize)) {
             say("IDS_566", Beep::Info);
@@ -798,7 +817,7 @@ void LinkTask::handle(const Request& r)
         progress_.transfer(3, 87, xm_->progress);
         const bool sent = send(r.data) >= 1;
         progress_.waiting(90, 10, 3000);
-        const int32_t res = sent ? waitResult(10) : rw::TimedOut;
+        const int32_t res = sent ? waitResult(tm.longResultMs) : rw::TimedOut;
         if (res == rw::OkChar) {
             say("IDS_543", Beep::Info);
             writeFailed_ = false;
@@ -907,7 +926,7 @@ LinkTask::Attempt LinkTask::readConfiguration(bool lastTry)
     say("IDS_579", Beep::None);
     if (!(options_.remoteMode && !xm_->directLink)) {
         progress_.waiting(3, 5, 1000);
-        if (waitResult(10) == rw::Refused) {
+        if (waitResult(options_.timings.longResultMs) == rw::Refused) {
             say("IDS_580", Beep::Error);
             emitDone(rq::ReadConfig, rw::Refused);
             return Attempt::Done;
@@ -958,7 +977,7 @@ LinkTask::WriteOutcome LinkTask::writeOnce(const WritePlan& plan, const ConfigDa
     say("DM_WRITE_CONFIRMING", Beep::None, false);
     progress_.waiting(80, 15, options_.timings.writeSettleMs + 1000);
     sleepFor(options_.timings.writeSettleMs);
-    result = waitResult(5);
+    result = waitResult(options_.timings.writeResultMs);
     return result == rw::TimedOut ? WriteOutcome::NoAnswer : WriteOutcome::Answered;
 }
 
@@ -980,7 +999,7 @@ LinkTask::ReadBack LinkTask::readBack(const ConfigDatabase& written, const VmpcK
             xm_->setLinkKey(keyBefore);
         if (send(msg) < 1)
             continue;
-        if (!(options_.remoteMode && !xm_->directLink) && waitResult(10) == rw::Refused) {
+        if (!(options_.remoteMode && !xm_->directLink) && waitResult(options_.timings.longResultMs) == rw::Refused) {
             out.kind = ReadBack::Kind::Refused;
             return out;
         }
@@ -1074,7 +1093,7 @@ void LinkTask::writeConfiguration(const Request& r)
             && (modulePresent(dev, 0) || modulePresent(dev, 1) || modulePresent(dev, 2) || modulePresent(dev, 3))) {
             say("DM_WRITE_MODULES", Beep::None, false);
             progress_.waiting(95, 4, 10000);
-            if (waitResult(15) == rw::OkChar) {
+            if (waitResult(options_.timings.moduleResultMs) == rw::OkChar) {
                 say("IDS_574", Beep::Info);
             } else {
                 say("IDS_575", Beep::Error);

@@ -6,6 +6,7 @@
 // with signals that carry copies.
 #pragma once
 
+#include "link/session/LinkTimings.h"
 #include "link/session/RequestQueue.h"
 #include "core/protocol/ByteChannel.h"
 #include "core/protocol/Requests.h"
@@ -43,32 +44,6 @@ struct SessionFacts {
     QString connectionLabel; // "lokalnie wifi/lan", "zdalnie gprs", … (empty over USB)
 };
 
-// The task's fixed pauses, in milliseconds, with the protocol's values. Tests
-// run them scaled down; the panel's own time-outs (result words, transfers)
-// are not among them.
-struct LinkTimings {
-    int usbSettleMs = 1000;       // a USB port that has just appeared
-    int afterRequestMs = 200;     // between a request and the status poll after it
-    int identifyRetryMs = 200;    // after a failed identify
-    int linkLostMs = 2000;        // after the link is lost, before saying so
-    int networkLostMs = 2500;     // after a lost network link, before the task ends
-    int usbPollMs = 100;          // looking for the USB port to come back
-    int usbReturnMs = 4500;       // before talking to a port that came back
-    int restartOffUsbMs = 8000;   // the panel is off USB while it restarts
-    int writeSettleMs = 2000;     // the panel stores a written configuration
-    int moduleListMs = 4000;      // the panel asks its modules (request 7)
-    int moduleFailureMs = 1000;   // after modules did not take a write
-    int serviceModeMs = 1500;     // after request 50
-    int incompatibleMs = 5000;    // showing an incompatible panel before ending
-    // The panel's result-word deadlines times this (1: as the protocol has
-    // them). Not touched by scaled(): only a panel whose own time is scaled
-    // too answers within shorter deadlines.
-    double resultWaitFactor = 1.0;
-
-    // Every pause times `factor` (at least 1 ms where it was not 0).
-    LinkTimings scaled(double factor) const;
-};
-
 struct TaskOptions {
     enum class Medium { Serial, Tcp, Injected };
     Medium medium = Medium::Serial;
@@ -76,6 +51,9 @@ struct TaskOptions {
     QString host = QStringLiteral("127.0.0.1");
     quint16 port = 0;                 // TCP (a direct link to the panel)
     ByteChannel* channel = nullptr;   // injected channel, not owned (tests, in-process panel)
+    // The injected channel stands for the panel's USB port (the demo's
+    // built-in panel): it settles, restarts and is lost as over USB.
+    bool injectedUsb = false;
     bool remoteMode = false;
     bool directLink = false;
     bool relaySession = false;
@@ -88,11 +66,7 @@ struct TaskOptions {
     QByteArray boardId;               // 16 characters
     VmpcIv answerIv = builtinAnswerIv();
     QString servicePassword;          // shown in the relay's SMS hint
-    int smsHintMs = 10000;            // the wait for the panel to dial in
     int loginAttempts = 20;
-    int loginTimeoutMs = 4000;        // connecting, and each answer of the exchange
-    int loginPauseMs = 2000;          // after a failed attempt
-    int fatalPauseMs = 5000;          // after a fatal answer
     int remoteIdentifyAttempts = 10;  // failed identifies before a remote session gives up
     bool searchDevices = false;       // post request 7 once, on the fifth status poll
     // Attempts at an operation that can be repeated safely (identify, status,
@@ -173,7 +147,10 @@ private:
     bool identify();
     void handle(const Request& r);
     void readStatus();
-    int32_t waitResult(int seconds);
+    // The panel's result word, waited for `ms` (times the result-wait factor).
+    int32_t waitResult(int ms);
+    // The link is the panel's USB port, or stands for it.
+    bool usbLink() const;
     bool sleepFor(int ms); // false when asked to stop
     // Idle: until a request is posted, the task is asked to stop, or `ms` pass.
     void waitForWork(int ms);

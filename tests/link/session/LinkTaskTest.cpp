@@ -193,7 +193,7 @@ TEST(LinkTask, WritesInEveryEncoding)
     for (const Case c : {Case{WriteFull, 3}, Case{WriteChanges, 3}, Case{WriteCompressed, 3}, Case{WriteAuto, 2},
                          Case{WriteAuto, 30}}) {
         SCOPED_TRACE(c.choice * 100 + c.changes);
-        Rig rig;
+        Rig rig({}, {}, 0.1);
         rig.connect();
         ASSERT_EQ(rig.run(makeReadConfig("640287")), rw::Ok); // the baseline
         const ConfigDatabase target = edited(*rig.image, c.changes);
@@ -289,9 +289,40 @@ TEST(LinkTask, UnchangedAutoWriteSendsNothing)
     EXPECT_TRUE(rig.said("IDS_572"));
 }
 
+// Nothing in a round trip waits on a clock of its own: each request is taken
+// the moment the one before has ended, and each answer the moment it
+// arrives. With the pause between requests set aside, fifty status requests
+// one after another take much less than 50 ms apiece, which a task that
+// looked for work or for the answer in slices of that size could not manage.
+TEST(LinkTask, RoundTripsWaitForTheLinkAndNothingElse)
+{
+    constexpr int requests = 50;
+    VirtualPanelOptions o;
+    o.liveEvents = false;
+    Rig rig(o, [](TaskOptions& t) { t.timings.afterRequestMs = 0; });
+    rig.connect();
+
+    // Each status request ends by posting the next one.
+    int polls = 0;
+    QEventLoop loop;
+    QObject::connect(rig.task.get(), &LinkTask::requestDone, &loop, [&](int code, int result) {
+        if (code == rq::Status && result == rw::Ok && ++polls == requests)
+            loop.quit();
+    });
+    QTimer::singleShot(60000, &loop, &QEventLoop::quit);
+    QElapsedTimer clock;
+    clock.start();
+    rig.task->queue().post(rq::Status);
+    loop.exec();
+    const qint64 elapsed = clock.elapsed();
+
+    ASSERT_EQ(polls, requests);
+    EXPECT_LT(elapsed, requests * 50) << "ms for " << requests << " status requests";
+}
+
 TEST(LinkTask, CutLinkIsDetected)
 {
-    Rig rig;
+    Rig rig({}, {}, 0.1);
     rig.connect();
     rig.theirs->close(); // the cable is pulled
     EXPECT_TRUE(rig.waitFor([&] { return rig.lost; }));
@@ -411,6 +442,7 @@ TEST(LinkTask, ReconnectsWhenTheUsbPortComesBack)
 
     TaskOptions o;
     o.portName = QString::fromStdString(link);
+    o.timings = LinkTimings{}.scaled(0.1);
     LinkTask task(o);
     int connects = 0;
     bool lost = false;
@@ -457,9 +489,9 @@ struct RelayRig {
         o.login = true;
         o.boardId = "RELAY0123PANEL45";
         std::copy(key, key + 16, o.linkKey.begin());
-        o.smsHintMs = 0;
-        o.loginPauseMs = 10;
-        o.fatalPauseMs = 10;
+        o.timings.smsHintMs = 0;
+        o.timings.loginPauseMs = 10;
+        o.timings.fatalPauseMs = 10;
         o.remoteIdentifyAttempts = 1;
         task = std::make_unique<LinkTask>(o);
         QObject::connect(task.get(), &LinkTask::message, [this](const QString& m, Beep, bool) { messages.push_back(m); });
