@@ -1,6 +1,7 @@
 #include "core/protocol/Xmodem.h"
 
 #include "core/config/Configuration.h"
+#include "core/config/Layout.h"
 #include "core/base/Crc16.h"
 
 #include <algorithm>
@@ -13,8 +14,6 @@
 namespace dm {
 
 namespace {
-constexpr std::size_t kCommTcpKeyOffset = 13;
-
 // The panel's rules.
 constexpr int kSyncTries = 16;
 constexpr int kBlockSendings = 4;
@@ -265,7 +264,7 @@ Xmodem::Xmodem(ByteChannel& channel)
 void Xmodem::loadLinkKey(const WorkingRecords& records)
 {
     const auto comm = records[Sec::COMM];
-    std::memcpy(linkKey_.data(), comm.data() + kCommTcpKeyOffset, linkKey_.size());
+    std::memcpy(linkKey_.data(), comm.data() + layout::comm::TcpKey, linkKey_.size());
 }
 
 // ---------------------------------------------------------------- channel
