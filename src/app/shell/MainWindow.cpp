@@ -9,6 +9,8 @@
 #include "core/config/ConfigFile.h"
 #include "core/status/Troubles.h"
 #include "core/config/FactoryDefaults.h"
+#include "core/config/Layout.h"
+#include "core/config/ModuleCheck.h"
 #include "core/text/Texts.h"
 #include "link/net/Connect.h"
 
@@ -1144,7 +1146,7 @@ void MainWindow::connectCommand()
         TaskOptions o;
         o.medium = TaskOptions::Medium::Serial;
         o.portName = usb_->portLocation();
-        std::memcpy(o.linkKey.data(), config_.records()[Sec::COMM].data() + 13, o.linkKey.size());
+        std::memcpy(o.linkKey.data(), config_.records()[Sec::COMM].data() + layout::comm::TcpKey, o.linkKey.size());
         o.linkIv = settings_->linkIv();
         startTask(std::move(o));
         break;
@@ -1349,12 +1351,8 @@ void MainWindow::writeCommand()
         showError(ui("IDS_557"), ui("IDS_577"));
         return;
     }
-    if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Inputs)) {
-        showError(ui("IDS_4"), ui("IDS_9096"));
-        return;
-    }
-    if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Outputs)) {
-        showError(ui("IDS_4"), ui("IDS_9097"));
+    if (const auto problems = checkModuleNumbering(config_.records()[Sec::DEV]); !problems.empty()) {
+        showError(ui("IDS_4"), ui(problems.front().textKey));
         return;
     }
     if (config_.packConfiguration() == 0) {
