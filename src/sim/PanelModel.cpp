@@ -556,7 +556,7 @@ std::vector<uint8_t> PanelModel::statusRecord() const
     // Troubles now: modem not logged in, Wi-Fi not connected, AC lost,
     // configuration error (the tool's next write then goes full).
     const auto wifiCfg = section(image_, Sec::WIFI);
-    const uint32_t wifiMode = std::min<uint32_t>(getU32(wifiCfg, 4), 2);
+    const uint32_t wifiMode = std::min<uint32_t>(getU32(wifiCfg, layout::wifi::Mode), 2);
     if (!registered)
         s.troubles[0] |= 0x10;
     if (wifiMode == 2 && !wifiUp())

@@ -117,7 +117,7 @@ void defaultZones(Bytes r)
 
 void defaultWifi(Bytes r, const FactoryOptions& o)
 {
-    putU32(r, 4, 1); // active, access point
+    putU32(r, layout::wifi::Mode, 1); // active, access point
     put8bit(r, 8, 32, "Dravalon", Terminator::Optional);
     put8bit(r, 40, 64, o.wpaKey);
 }

@@ -68,4 +68,9 @@ inline constexpr std::size_t Name = 0;            // UTF-8
 inline constexpr std::size_t NameField = 22;
 } // namespace zone
 
+// WIFI: the panel's network module.
+namespace wifi {
+inline constexpr std::size_t Mode = 4;            // u32: 0 off, 1 access point, 2 client of a network
+} // namespace wifi
+
 } // namespace dm::layout
