@@ -724,7 +724,11 @@ int Xmodem::receiveTool(std::span<uint8_t> buffer)
                 sendByte(xm::CRC_REQUEST);
                 if (linkAbort)
                     return xr::Aborted;
-                nextAsk = t + (quickAsks > 0 ? kQuickAskMs : kWaitMs);
+                // From when this ask was due, not from when it went out, so
+                // late wake-ups do not add up to a lost ask (16 in all);
+                // never sooner than half an interval after this one.
+                const double interval = quickAsks > 0 ? kQuickAskMs : kWaitMs;
+                nextAsk = std::max(nextAsk + interval, t + interval / 2);
                 quickAsks = std::max(0, quickAsks - 1);
             }
             until = std::min(until, nextAsk);
