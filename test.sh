@@ -25,7 +25,5 @@ cat > build/CTestTestfile.cmake <<'CTEST'
 subdirs("dev")
 subdirs("asan")
 CTEST
-# Most tests wait on timers and peers rather than compute, so four run per
-# core; the fuzz smokes, which compute, take turns. A -j given here wins.
 cd build
-exec ctest --output-on-failure -j "$((jobs * 4))" "$@"
+exec ctest --output-on-failure -j "$jobs" "$@"
