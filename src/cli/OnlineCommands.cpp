@@ -3,6 +3,8 @@
 #include "OnlineSession.h"
 
 #include "core/config/ConfigFile.h"
+#include "core/config/ModuleCheck.h"
+#include "core/status/Troubles.h"
 #include "core/status/StatusRecord.h"
 #include "link/net/LoginClient.h"
 #include "link/session/Settings.h"
@@ -146,6 +148,19 @@ int cmdWriteConfig(const Context& ctx)
     const RpnResult loaded = loadConfigurationFile(config, file.toStdString(), settings.fileCrypto());
     if (!loaded.ok()) {
         printError(file.toStdString() + ": " + describeRpnResult(loaded, ctx.lang));
+        return ExitFailed;
+    }
+    // The window's write refuses these too; the panel would number inputs or
+    // outputs twice.
+    if (const auto problems = checkModuleNumbering(config.records()[Sec::DEV]); !problems.empty()) {
+        for (const ModuleNumberingProblem& p : problems) {
+            std::string which;
+            for (int slot : {p.firstSlot, p.secondSlot}) {
+                const std::string name = moduleTypeNames(slot, ctx.lang);
+                which += (which.empty() ? "" : ", ") + (name.empty() ? "#" + std::to_string(slot + 1) : name);
+            }
+            printError(file.toStdString() + ": " + text(ctx, p.textKey) + " (" + which + ")");
+        }
         return ExitFailed;
     }
     if (config.packConfiguration() == 0) {

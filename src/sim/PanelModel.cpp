@@ -2,6 +2,7 @@
 
 #include "core/base/ByteOrder.h"
 #include "core/config/FactoryDefaults.h"
+#include "core/config/Layout.h"
 #include "core/status/StatusRecord.h"
 #include "core/text/TextCodec.h"
 
@@ -15,14 +16,6 @@ namespace dm {
 
 namespace {
 
-// Record sizes and offsets of the sections the defaults touch.
-constexpr std::size_t kInputRecord = 122;
-constexpr std::size_t kOutputRecord = 200;
-constexpr std::size_t kZoneRecord = 34;
-constexpr std::size_t kModuleRecord = kModuleEntrySize;
-constexpr std::size_t kCommPassword = 1;
-constexpr std::size_t kCommPasswordSize = 6;
-constexpr std::size_t kCommKey = 13;
 constexpr std::size_t kUserEntry = 34;
 constexpr uint8_t kInfoInputType = 10;
 
@@ -184,19 +177,22 @@ ConfigDatabase factoryImage(uint8_t softVersion, uint8_t hardVersion, std::strin
     newConfiguration(c, factory);
     WorkingRecords& r = c.records();
 
+    namespace in = layout::input;
+    namespace out = layout::out;
+    namespace zone = layout::zone;
     auto inputs = r[Sec::INPUT];
     for (std::size_t n = 0; n < std::size(kInputNames); ++n)
-        putText(inputs.subspan(kInputRecord * n, 21), kInputNames[n]);
+        putText(inputs.subspan(in::RecordSize * n + in::Name, in::NameField), kInputNames[n]);
     for (std::size_t n = 0; n < std::size(kInputTypes); ++n)
-        inputs[kInputRecord * n + 21] = static_cast<uint8_t>(kInputTypes[n] << 3);
+        inputs[in::RecordSize * n + in::Type] = static_cast<uint8_t>(kInputTypes[n] << in::TypeShift);
     auto outputs = r[Sec::OUT];
     for (std::size_t n = 0; n < std::size(kOutputNames); ++n)
-        putText(outputs.subspan(kOutputRecord * n, 21), kOutputNames[n]);
+        putText(outputs.subspan(out::RecordSize * n + out::Name, out::NameField), kOutputNames[n]);
     auto zones = r[Sec::STREFY];
-    putText(zones.subspan(0, 22), "Dom");
-    putText(zones.subspan(kZoneRecord, 22), "Garaż");
+    putText(zones.subspan(zone::Name, zone::NameField), "Dom");
+    putText(zones.subspan(zone::RecordSize + zone::Name, zone::NameField), "Garaż");
     putText(r[Sec::OPT].first(21), "Dravalon demo");
-    put8bit(r[Sec::COMM].subspan(kCommKey, 17), linkKeyText);
+    put8bit(r[Sec::COMM].subspan(layout::comm::TcpKey, layout::comm::TcpKeyField), linkKeyText);
 
     c.panelVersions() = {softVersion, hardVersion, db::CurrentFormat};
     c.resetDatabase();
@@ -321,7 +317,7 @@ void PanelModel::seedHistory(int count)
 std::vector<uint8_t> PanelModel::commPassword() const
 {
     const auto comm = section(image_, Sec::COMM);
-    const auto text = fieldBytes(std::span(comm).subspan(kCommPassword, kCommPasswordSize));
+    const auto text = fieldBytes(std::span(comm).subspan(layout::comm::Password, layout::comm::PasswordSize));
     return {text.begin(), text.end()};
 }
 
@@ -329,33 +325,34 @@ VmpcKey PanelModel::linkKey() const
 {
     const auto comm = section(image_, Sec::COMM);
     VmpcKey key{};
-    std::memcpy(key.data(), &comm[kCommKey], key.size());
+    std::memcpy(key.data(), &comm[layout::comm::TcpKey], key.size());
     return key;
 }
 
 bool PanelModel::setCommPassword(std::string_view text)
 {
     auto comm = section(image_, Sec::COMM);
-    if (cp1250Encode(text).size() > kCommPasswordSize)
+    if (cp1250Encode(text).size() > layout::comm::PasswordSize)
         return false;
-    put8bit(std::span(comm).subspan(kCommPassword, kCommPasswordSize + 1), text);
+    put8bit(std::span(comm).subspan(layout::comm::Password, layout::comm::PasswordField), text);
     return storeSection(image_, Sec::COMM, comm);
 }
 
 bool PanelModel::setLinkKeyText(std::string_view text)
 {
-    if (text.size() != 16 || !std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; }))
+    if (text.size() != layout::comm::TcpKeySize
+        || !std::all_of(text.begin(), text.end(), [](char c) { return c > 0x20 && c < 0x7F; }))
         return false;
     auto comm = section(image_, Sec::COMM);
-    put8bit(std::span(comm).subspan(kCommKey, 17), text);
+    put8bit(std::span(comm).subspan(layout::comm::TcpKey, layout::comm::TcpKeyField), text);
     return storeSection(image_, Sec::COMM, comm);
 }
 
 bool PanelModel::touchPanelsPresent() const
 {
     const auto dev = section(image_, Sec::DEV);
-    for (std::size_t m = 0; m < 4; ++m)
-        if (dev[kModuleRecord * m + 9] != 0)
+    for (std::size_t m = 0; m < layout::dev::TouchPanelSlots; ++m)
+        if (dev[layout::dev::EntrySize * m + layout::dev::Present] != 0)
             return true;
     return false;
 }
@@ -364,19 +361,19 @@ std::vector<uint8_t> PanelModel::moduleList() const
 {
     const auto dev = section(image_, Sec::DEV);
     std::vector<uint8_t> list(kModuleListSize, 0);
-    for (std::size_t m = 0; m < kModuleSlots; ++m) {
-        const std::size_t at = kModuleRecord * m;
-        if (!kDetectedHardware[m] && dev[at + 9] == 0)
+    for (std::size_t m = 0; m < layout::dev::Slots; ++m) {
+        const std::size_t at = layout::dev::EntrySize * m;
+        if (!kDetectedHardware[m] && dev[at + layout::dev::Present] == 0)
             continue;
         // What the module reports of itself: its address and number ranges.
-        std::memcpy(&list[at], &dev[at], 9);
+        std::memcpy(&list[at], &dev[at], layout::dev::ReportedSize);
         const auto& factory = factoryModuleTable();
         if (list[at] == 0 && list[at + 2] == 0 && list[at + 4] == 0 && at + 7 <= factory.size()) {
             list[at] = factory[at];
             std::copy(factory.begin() + static_cast<std::ptrdiff_t>(at + 2), factory.begin() + static_cast<std::ptrdiff_t>(at + 7),
                       list.begin() + static_cast<std::ptrdiff_t>(at + 2));
         }
-        list[at + 10] = 1;
+        list[at + layout::dev::Detected] = 1;
     }
     return list;
 }
@@ -384,13 +381,14 @@ std::vector<uint8_t> PanelModel::moduleList() const
 uint8_t PanelModel::inputType(int index) const
 {
     const auto in = section(image_, Sec::INPUT);
-    return static_cast<uint8_t>(in[kInputRecord * static_cast<std::size_t>(index) + 21] >> 3);
+    const std::size_t at = layout::input::RecordSize * static_cast<std::size_t>(index);
+    return static_cast<uint8_t>(in[at + layout::input::Type] >> layout::input::TypeShift);
 }
 
 bool PanelModel::inZone1(int index) const
 {
     const auto in = section(image_, Sec::INPUT);
-    return in[kInputRecord * static_cast<std::size_t>(index) + 23] != 0;
+    return in[layout::input::RecordSize * static_cast<std::size_t>(index) + layout::input::InZone1] != 0;
 }
 
 // ---------------------------------------------------------------- clock
@@ -558,7 +556,7 @@ std::vector<uint8_t> PanelModel::statusRecord() const
     // Troubles now: modem not logged in, Wi-Fi not connected, AC lost,
     // configuration error (the tool's next write then goes full).
     const auto wifiCfg = section(image_, Sec::WIFI);
-    const uint32_t wifiMode = std::min<uint32_t>(getU32(wifiCfg, 4), 2);
+    const uint32_t wifiMode = std::min<uint32_t>(getU32(wifiCfg, layout::wifi::Mode), 2);
     if (!registered)
         s.troubles[0] |= 0x10;
     if (wifiMode == 2 && !wifiUp())
@@ -614,12 +612,12 @@ std::vector<uint8_t> PanelModel::statusRecord() const
 
     // Module status: the configured modules, all answering.
     const auto dev = section(image_, Sec::DEV);
-    for (std::size_t m = 0; m < kModuleSlots; ++m) {
-        const std::size_t at = kModuleEntrySize * m;
-        if (dev[at + 9] == 0)
+    for (std::size_t m = 0; m < layout::dev::Slots; ++m) {
+        const std::size_t at = layout::dev::EntrySize * m;
+        if (dev[at + layout::dev::Present] == 0)
             continue;
-        std::memcpy(&s.modules[at], &dev[at], 9);
-        s.modules[at + 9] = 1;
+        std::memcpy(&s.modules[at], &dev[at], layout::dev::ReportedSize);
+        s.modules[at + layout::dev::Present] = 1;
     }
     if (identity.softVersion >= kStatusExtendedFromVersion)
         s.extended.emplace();

@@ -278,27 +278,6 @@ void ViewsTest::moduleRangesStayWithinThePanel()
     QCOMPARE(moduleRange(dev, -1, RangeKind::Outputs), std::nullopt);
     QCOMPARE(moduleRange(std::span(dev).first(11 * 17 + 5), 11, RangeKind::Outputs), std::nullopt);
     QCOMPARE(q(outputLocation(std::span(dev).first(100), 20, Lang::Polish)), QString());
-
-    // Write check: two present modules numbering from the same index.
-    std::array<uint8_t, 238> table{};
-    auto module = [&](std::size_t slot, uint8_t present, uint8_t inCount, uint8_t inFirst, uint8_t outCount, uint8_t outFirst) {
-        uint8_t* e = table.data() + slot * 17;
-        e[2] = inCount, e[3] = inFirst, e[4] = outCount, e[5] = outFirst, e[9] = present;
-    };
-    module(2, 1, 8, 16, 4, 8);
-    module(9, 1, 8, 24, 4, 12);
-    QVERIFY(!modulesShareFirstIndex(table, RangeKind::Inputs));
-    QVERIFY(!modulesShareFirstIndex(table, RangeKind::Outputs));
-    module(9, 1, 8, 16, 4, 8);
-    QVERIFY(modulesShareFirstIndex(table, RangeKind::Inputs));
-    QVERIFY(modulesShareFirstIndex(table, RangeKind::Outputs));
-    module(9, 0, 8, 16, 4, 8); // absent
-    QVERIFY(!modulesShareFirstIndex(table, RangeKind::Inputs));
-    module(9, 1, 0, 16, 0, 8); // present, nothing numbered
-    QVERIFY(!modulesShareFirstIndex(table, RangeKind::Outputs));
-    module(13, 1, 8, 16, 0, 0); // the last slot, cut off by a short table
-    QVERIFY(modulesShareFirstIndex(table, RangeKind::Inputs));
-    QVERIFY(!modulesShareFirstIndex(std::span(table).first(13 * 17 + 10), RangeKind::Inputs));
 }
 
 void ViewsTest::namesAreReadWithinTheirFields()

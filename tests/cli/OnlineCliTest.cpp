@@ -2,6 +2,7 @@
 // pseudo-terminal and over TCP on the loopback interface.
 #include "CliFixture.h"
 #include "core/config/ConfigFile.h"
+#include "core/config/FactoryDefaults.h"
 #include "support/SimProcess.h"
 #include "core/Fixtures.h"
 
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <utility>
 
 using namespace dm;
 namespace fs = std::filesystem;
@@ -125,6 +127,46 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
     // names the keys.
     const std::string last = r.err.substr(r.err.rfind("\ndravalon: ") + 1);
     EXPECT_NE(last.find("Connection error, check the TCP/IP keys"), std::string::npos) << r.err;
+}
+
+TEST_F(OnlineCliTest, WriteRefusesModulesNumberedTwiceAndSendsNothing)
+{
+    const std::string boardId = "ONLINE0TEST0TCP2";
+    // Serves one client only: a refused write that had connected would leave
+    // the read-back below nobody to talk to.
+    Panel panel(std::string("--tcp 0 --baud 0 --once --key ") + kKey + " --board-id " + boardId);
+    const std::string first = panel.firstLine();
+    ASSERT_EQ(first.rfind("tcp ", 0), 0u) << first;
+    const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " --board-id " + boardId + " ";
+
+    // KIM-8 (slot 4) and KIM-8R:1 (slot 8) installed, both numbering inputs from 17.
+    Configuration c;
+    newConfiguration(c);
+    auto dev = c.records()[Sec::DEV];
+    for (std::size_t slot : {4u, 8u}) {
+        dev[slot * 17 + 9] = 1;
+        dev[slot * 17 + 3] = 16;
+    }
+    ASSERT_TRUE(saveConfigurationFile(c, p("clash.rpn"), FileCrypto::builtin()).ok());
+
+    for (const auto& [lang, words] : {std::pair{"en", "Overlapping module input ranges (KIM-8, KIM-8R:1)"},
+                                      std::pair{"pl", "Nakładające się zakresy wejść modułów"}}) {
+        SCOPED_TRACE(lang);
+        const test::CliRun r = run(std::string("--lang ") + lang + " " + at + "write-config '" + p("clash.rpn") + "'");
+        EXPECT_EQ(r.exit, 1);
+        EXPECT_NE(r.err.find(words), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("Overlapping module output"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("written"), std::string::npos) << r.err;
+    }
+
+    // The panel's first and only client: it still has its own module table.
+    const test::CliRun r = run(at + "read-config -o '" + p("panel.rpn") + "'");
+    ASSERT_EQ(r.exit, 0) << r.err;
+    Configuration back;
+    ASSERT_TRUE(loadConfigurationFile(back, p("panel.rpn"), FileCrypto::builtin()).ok());
+    const auto panelDev = back.records()[Sec::DEV];
+    EXPECT_EQ(panelDev[4 * 17 + 9], 0);
+    EXPECT_EQ(panelDev[8 * 17 + 3], 24);
 }
 
 TEST_F(OnlineCliTest, RefusedPasswordAndNoPanel)

@@ -221,13 +221,14 @@ inline SoakResult runSoak(SoakOp op, const SoakOptions& o)
 
     // A task that does not stop hangs too.
     std::atomic<bool> stopped{false}, forced{false};
-    std::thread watchdog([&] {
+    // (A structured binding is passed by name: clang 14 cannot capture one.)
+    std::thread watchdog([&, tool = toolEnd.get()] {
         for (int i = 0; i < 300 && !stopped; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         if (!stopped) {
             forced = true;
             panel.stop();
-            toolEnd->close();
+            tool->close();
         }
     });
     task->stop();

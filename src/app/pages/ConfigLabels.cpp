@@ -27,32 +27,17 @@ std::optional<ModuleRange> moduleRange(std::span<const uint8_t> dev, int slot, R
     if (at + kModuleRecordSize > dev.size())
         return std::nullopt;
     const auto rec = dev.subspan(at, kModuleRecordSize);
-    if (rec[9] == 0)
+    using namespace layout::dev;
+    if (rec[Present] == 0)
         return std::nullopt;
     const bool inputs = kind == RangeKind::Inputs;
-    const int count = inputs ? rec[2] : rec[4];
-    const int first = inputs ? rec[3] : rec[5];
+    const int count = inputs ? rec[InputCount] : rec[OutputCount];
+    const int first = inputs ? rec[FirstInput] : rec[FirstOutput];
     const int limit = inputs ? kLiveInputs : kLiveOutputs;
     const int end = std::min(first + count, limit);
     if (count == 0 || first >= end)
         return std::nullopt;
     return ModuleRange{first, end - first};
-}
-
-bool modulesShareFirstIndex(std::span<const uint8_t> dev, RangeKind kind)
-{
-    const std::size_t count = kind == RangeKind::Inputs ? 2 : 4;
-    const std::size_t first = count + 1;
-    const std::size_t slots = std::min<std::size_t>(kModuleSlots, dev.size() / kModuleRecordSize);
-    for (std::size_t a = 0; a < slots; ++a) {
-        const auto ra = dev.subspan(a * kModuleRecordSize, kModuleRecordSize);
-        for (std::size_t b = a + 1; b < slots; ++b) {
-            const auto rb = dev.subspan(b * kModuleRecordSize, kModuleRecordSize);
-            if (ra[9] == 1 && rb[9] == 1 && ra[count] != 0 && rb[count] != 0 && ra[first] == rb[first])
-                return true;
-        }
-    }
-    return false;
 }
 
 std::string outputLocation(std::span<const uint8_t> dev, int index, Lang lang)

@@ -5,8 +5,10 @@
 // walk over them is bounded by the panel's 32 inputs and 24 outputs.
 #pragma once
 
-#include "core/text/Texts.h"
+#include "core/config/Layout.h"
+#include "core/config/ModuleCheck.h"
 #include "core/status/StatusRecord.h"
+#include "core/text/Texts.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -16,28 +18,26 @@
 
 namespace dm::app {
 
-inline constexpr int kLiveInputs = 32;
-inline constexpr int kLiveOutputs = 24;
-inline constexpr int kLiveZones = 2;
+inline constexpr int kLiveInputs = static_cast<int>(layout::input::Count);
+inline constexpr int kLiveOutputs = static_cast<int>(layout::out::Count);
+inline constexpr int kLiveZones = static_cast<int>(layout::zone::Count);
 // Outputs 1..8 are on the board.
 inline constexpr int kBoardOutputs = 8;
 
 // Record layouts of INPUT, OUT, STREFY and DEV.
-inline constexpr std::size_t kInputRecordSize = 122;
-inline constexpr std::size_t kOutputRecordSize = 200;
-inline constexpr std::size_t kZoneRecordSize = 34;
-inline constexpr std::size_t kInputNameSize = 21;
-inline constexpr std::size_t kOutputNameSize = 21;
-inline constexpr std::size_t kZoneNameSize = 22;
-inline constexpr std::size_t kModuleRecordSize = kModuleEntrySize;
+inline constexpr std::size_t kInputRecordSize = layout::input::RecordSize;
+inline constexpr std::size_t kOutputRecordSize = layout::out::RecordSize;
+inline constexpr std::size_t kZoneRecordSize = layout::zone::RecordSize;
+inline constexpr std::size_t kInputNameSize = layout::input::NameField;
+inline constexpr std::size_t kOutputNameSize = layout::out::NameField;
+inline constexpr std::size_t kZoneNameSize = layout::zone::NameField;
+inline constexpr std::size_t kModuleRecordSize = layout::dev::EntrySize;
 inline constexpr int kModuleSlotCount = static_cast<int>(kModuleSlots);
 
 // The UTF-8 name at the start of record `index` of a section of records of
 // `recordSize` bytes, read within its `nameSize`-byte field; empty when the
 // section does not hold that record.
 std::string recordName(std::span<const uint8_t> section, std::size_t recordSize, int index, std::size_t nameSize);
-
-enum class RangeKind { Inputs, Outputs };
 
 // Zero-based, half-open: [first, first + count).
 struct ModuleRange {
@@ -52,10 +52,6 @@ struct ModuleRange {
 // table (or the table is short), the module is absent, or no part of its
 // range is within.
 std::optional<ModuleRange> moduleRange(std::span<const uint8_t> dev, int slot, RangeKind kind);
-
-// Two present modules (byte 9 = 1) with inputs (or outputs) that start at
-// the same index: the panel would number them twice, so writing is refused.
-bool modulesShareFirstIndex(std::span<const uint8_t> dev, RangeKind kind);
 
 // Where output `index` (zero-based) is: "Centrala" for the board's outputs,
 // else the first present module whose range holds it, as its name, " O" and

@@ -4,6 +4,8 @@
 #include "app/shell/DemoPanel.h"
 #include "app/shell/UiText.h"
 
+#include "core/config/Layout.h"
+#include "core/config/ModuleCheck.h"
 #include "core/config/Configuration.h"
 #include "link/net/Connect.h"
 #include "link/session/Settings.h"
@@ -210,7 +212,7 @@ void SessionController::connectCommand(const ConnectForm& form)
         TaskOptions o;
         o.medium = TaskOptions::Medium::Serial;
         o.portName = usb_->portLocation();
-        std::memcpy(o.linkKey.data(), config_.records()[Sec::COMM].data() + 13, o.linkKey.size());
+        std::memcpy(o.linkKey.data(), config_.records()[Sec::COMM].data() + layout::comm::TcpKey, o.linkKey.size());
         o.linkIv = settings_.linkIv();
         startTask(std::move(o));
         break;
@@ -341,12 +343,8 @@ void SessionController::writeCommand()
         host_.showError(ui("IDS_557"), ui("IDS_577"));
         return;
     }
-    if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Inputs)) {
-        host_.showError(ui("IDS_4"), ui("IDS_9096"));
-        return;
-    }
-    if (modulesShareFirstIndex(config_.records()[Sec::DEV], RangeKind::Outputs)) {
-        host_.showError(ui("IDS_4"), ui("IDS_9097"));
+    if (const auto problems = checkModuleNumbering(config_.records()[Sec::DEV]); !problems.empty()) {
+        host_.showError(ui("IDS_4"), ui(problems.front().textKey));
         return;
     }
     if (config_.packConfiguration() == 0) {

@@ -1,6 +1,7 @@
 #include "core/config/FactoryDefaults.h"
 
 #include "core/base/ByteOrder.h"
+#include "core/config/Layout.h"
 #include "core/text/SafeFormat.h"
 #include "core/text/TextCodec.h"
 
@@ -101,9 +102,10 @@ void defaultOpt(Bytes r)
 void defaultComm(Bytes r, const FactoryOptions& o)
 {
     r[0] |= 0x03; // configuration by SMS, remote access over TCP/IP
-    put8bit(r, 1, 7, o.commPassword);
-    put8bit(r, 8, 5, o.servicePassword);
-    put8bit(r, 13, 17, generateTcpIpKey(o.randomBytes));
+    using namespace layout::comm;
+    put8bit(r, Password, PasswordField, o.commPassword);
+    put8bit(r, ServicePassword, ServicePasswordField, o.servicePassword);
+    put8bit(r, TcpKey, TcpKeyField, generateTcpIpKey(o.randomBytes));
 }
 
 void defaultZones(Bytes r)
@@ -115,7 +117,7 @@ void defaultZones(Bytes r)
 
 void defaultWifi(Bytes r, const FactoryOptions& o)
 {
-    putU32(r, 4, 1); // active, access point
+    putU32(r, layout::wifi::Mode, 1); // active, access point
     put8bit(r, 8, 32, "Dravalon", Terminator::Optional);
     put8bit(r, 40, 64, o.wpaKey);
 }
@@ -208,11 +210,12 @@ void defaultThermostat(Bytes r)
 void defaultInputs(Bytes r, Lang lang)
 {
     clear(r);
-    for (int n = 1; n <= 32; ++n) {
-        const Bytes in = r.subspan(122 * static_cast<std::size_t>(n - 1), 122);
-        putUtf8(in, 0, 21, numbered("IDS_481", lang, n));
-        in[21] = 16; // wiring NO, type 3 (delayed)
-        in[23] = 1;  // zone 1
+    using namespace layout::input;
+    for (int n = 1; n <= static_cast<int>(Count); ++n) {
+        const Bytes in = r.subspan(RecordSize * static_cast<std::size_t>(n - 1), RecordSize);
+        putUtf8(in, Name, NameField, numbered("IDS_481", lang, n));
+        in[Type] = 16;   // wiring NO, type 3 (delayed)
+        in[InZone1] = 1;
         putU16(in, 26, 500);
     }
 }
@@ -220,9 +223,10 @@ void defaultInputs(Bytes r, Lang lang)
 void defaultOutputs(Bytes r, Lang lang)
 {
     clear(r);
-    for (int n = 1; n <= 24; ++n) {
-        const Bytes out = r.subspan(200 * static_cast<std::size_t>(n - 1), 200);
-        putUtf8(out, 0, 21, numbered("IDS_482", lang, n));
+    using namespace layout::out;
+    for (int n = 1; n <= static_cast<int>(Count); ++n) {
+        const Bytes out = r.subspan(RecordSize * static_cast<std::size_t>(n - 1), RecordSize);
+        putUtf8(out, Name, NameField, numbered("IDS_482", lang, n));
         putU32(out, 36, 360);
         out[94] = 1;
     }
@@ -276,7 +280,7 @@ struct ModuleDefault {
     uint8_t address, inputs, firstInput, outputs, firstOutput, byte6;
 };
 
-constexpr std::array<ModuleDefault, 14> kModules{{
+constexpr std::array<ModuleDefault, layout::dev::Slots> kModules{{
     {171, 2, 8, 0, 0, 0},     // DXT:1
     {172, 2, 10, 0, 0, 0},    // DXT:2
     {173, 2, 12, 0, 0, 0},    // DXT:3
@@ -296,14 +300,15 @@ constexpr std::array<ModuleDefault, 14> kModules{{
 void defaultModules(Bytes r)
 {
     clear(r); // every module absent
+    using namespace layout::dev;
     for (std::size_t m = 0; m < kModules.size(); ++m) {
-        const Bytes e = r.subspan(17 * m, 17);
+        const Bytes e = r.subspan(EntrySize * m, EntrySize);
         const ModuleDefault& d = kModules[m];
-        e[0] = d.address;
-        e[2] = d.inputs;
-        e[3] = d.firstInput;
-        e[4] = d.outputs;
-        e[5] = d.firstOutput;
+        e[Address] = d.address;
+        e[InputCount] = d.inputs;
+        e[FirstInput] = d.firstInput;
+        e[OutputCount] = d.outputs;
+        e[FirstOutput] = d.firstOutput;
         e[6] = d.byte6;
         e[14] = 2;
     }
@@ -342,7 +347,7 @@ std::string generateTcpIpKey(const std::function<void(std::span<uint8_t>)>& rand
 
 std::string tcpIpKey(const WorkingRecords& records)
 {
-    return std::string(fieldBytes(records[Sec::COMM].subspan(13, 16)));
+    return std::string(fieldBytes(records[Sec::COMM].subspan(layout::comm::TcpKey, layout::comm::TcpKeySize)));
 }
 
 void resetTouchPanelSettings(WorkingRecords& records)

@@ -66,12 +66,12 @@ Request makeReadConfig(std::string_view password)
 
 Request makeReadBack(const ConfigDatabase& image)
 {
-    // COMM byte 1: the password, 6 characters and a NUL.
-    std::array<uint8_t, 8> comm{};
+    using namespace layout::comm;
+    std::array<uint8_t, Password + PasswordField> comm{};
     image.getSection("COMM", comm);
-    std::vector<uint8_t> password(6, 0);
-    for (std::size_t i = 0; i < 6 && comm[1 + i] != 0; ++i)
-        password[i] = comm[1 + i];
+    std::vector<uint8_t> password(PasswordSize, 0);
+    for (std::size_t i = 0; i < PasswordSize && comm[Password + i] != 0; ++i)
+        password[i] = comm[Password + i];
     return withPayload(rq::ReadConfig, std::move(password));
 }
 

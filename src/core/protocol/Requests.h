@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/config/Configuration.h"
+#include "core/config/Layout.h"
 
 #include <array>
 #include <functional>
@@ -82,7 +83,7 @@ inline constexpr std::size_t kEventsPerBlock = 50;
 inline constexpr std::size_t kEventRecordSize = 64;
 inline constexpr int kMaxEvents = 1500;
 inline constexpr std::size_t kEventStoreSize = kMaxEvents * kEventRecordSize; // 96000
-inline constexpr std::size_t kModuleListSize = 238;    // 14 entries of 17 bytes
+inline constexpr std::size_t kModuleListSize = layout::dev::TableSize; // the module table's entry layout
 inline constexpr std::size_t kUserCodesSize = 1054;
 inline constexpr std::size_t kScreenTransferSize = 1500; // of which the first 1380 are the screen block
 inline constexpr std::size_t kStatusCapacity = 1200;   // a status record is received into this

@@ -2,6 +2,7 @@
 
 
 #include "core/config/Configuration.h"
+#include "core/config/Layout.h"
 #include "core/base/Crc16.h"
 
 #include <algorithm>
@@ -14,8 +15,6 @@
 namespace dm {
 
 namespace {
-constexpr std::size_t kCommTcpKeyOffset = 13;
-
 // The panel's rules.
 constexpr int kSyncTries = 16;
 constexpr int kBlockSendings = 4;
@@ -412,7 +411,7 @@ Xmodem::Xmodem(ByteChannel& channel)
 void Xmodem::loadLinkKey(const WorkingRecords& records)
 {
     const auto comm = records[Sec::COMM];
-    std::memcpy(linkKey_.data(), comm.data() + kCommTcpKeyOffset, linkKey_.size());
+    std::memcpy(linkKey_.data(), comm.data() + layout::comm::TcpKey, linkKey_.size());
 }
 
 // ---------------------------------------------------------------- channel
@@ -870,7 +869,11 @@ int Xmodem::receiveTool(std::span<uint8_t> buffer, double headerWaitMs)
                 sendByte(xm::CRC_REQUEST);
                 if (linkAbort)
                     return xr::Aborted;
-                nextAsk = t + (quickAsks > 0 ? kQuickAskMs : kWaitMs);
+                // From when this ask was due, not from when it went out, so
+                // late wake-ups do not add up to a lost ask (16 in all);
+                // never sooner than half an interval after this one.
+                const double interval = quickAsks > 0 ? kQuickAskMs : kWaitMs;
+                nextAsk = std::max(nextAsk + interval, t + interval / 2);
                 quickAsks = std::max(0, quickAsks - 1);
             }
             until = std::min(until, nextAsk);

@@ -148,7 +148,7 @@ std::string PanelStatus::operatorText() const
 
 bool PanelStatus::modulePresent(std::size_t slot) const
 {
-    return slot < kModuleSlots && modules[slot * kModuleEntrySize + 9] != 0;
+    return slot < kModuleSlots && modules[slot * kModuleEntrySize + layout::dev::Present] != 0;
 }
 
 std::optional<PanelStatus> decodeStatus(std::span<const uint8_t> r, uint8_t panelSoftVersion)

@@ -4,6 +4,7 @@
 // the two tiny trackers at the end that carry one value from record to record.
 #pragma once
 
+#include "core/config/Layout.h"
 #include "core/text/Texts.h"
 
 #include <array>
@@ -31,9 +32,9 @@ inline constexpr std::size_t kStatusNetworkOffset = 221;
 inline constexpr std::size_t kStatusNetworkSize = 84;
 inline constexpr std::size_t kStatusLinesOffset = 305;
 inline constexpr std::size_t kStatusModulesOffset = 369;
-inline constexpr std::size_t kModuleSlots = 14;
-inline constexpr std::size_t kModuleEntrySize = 17;
-inline constexpr std::size_t kModuleTableSize = kModuleSlots * kModuleEntrySize; // 238
+inline constexpr std::size_t kModuleSlots = layout::dev::Slots;
+inline constexpr std::size_t kModuleEntrySize = layout::dev::EntrySize;
+inline constexpr std::size_t kModuleTableSize = layout::dev::TableSize;
 
 inline constexpr std::size_t kEngineeringReportMax = 512;
 

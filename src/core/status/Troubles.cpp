@@ -1,12 +1,14 @@
 #include "core/status/Troubles.h"
 
+#include "core/config/Layout.h"
+
 #include <string_view>
 
 namespace dm {
 namespace {
 
-constexpr std::size_t kEntrySize = 17;
-constexpr std::size_t kSlots = 14;
+constexpr std::size_t kEntrySize = layout::dev::EntrySize;
+constexpr std::size_t kSlots = layout::dev::Slots;
 
 struct BoardTrouble {
     std::size_t byte;
@@ -115,7 +117,7 @@ bool TroubleLists::updateModuleTroubles(const TroubleBits& bits, std::span<const
     moduleCalls_ = 0;
     std::vector<std::string> list;
     for (std::size_t slot = 0; slot < kSlots; ++slot) {
-        if (entryByte(table, slot, 9) == 0)
+        if (entryByte(table, slot, layout::dev::Present) == 0)
             continue;
         const std::string name = moduleTypeNames(static_cast<int>(slot), lang);
         if (entryByte(table, slot, 14) != 0)
@@ -141,8 +143,11 @@ std::vector<int> slotsWithFlag(std::span<const uint8_t> table, std::size_t offse
 }
 } // namespace
 
-std::vector<int> detectedModuleSlots(std::span<const uint8_t> moduleList) { return slotsWithFlag(moduleList, 10); }
+std::vector<int> detectedModuleSlots(std::span<const uint8_t> moduleList)
+{
+    return slotsWithFlag(moduleList, layout::dev::Detected);
+}
 
-std::vector<int> configuredModuleSlots(std::span<const uint8_t> dev) { return slotsWithFlag(dev, 9); }
+std::vector<int> configuredModuleSlots(std::span<const uint8_t> dev) { return slotsWithFlag(dev, layout::dev::Present); }
 
 } // namespace dm

@@ -1,15 +1,11 @@
 #include "link/net/Connect.h"
 
+#include "core/config/Layout.h"
 #include "core/text/TextCodec.h"
 
 #include <cstring>
 
 namespace dm {
-
-namespace {
-constexpr std::size_t kCommKeyOffset = 13;
-constexpr std::size_t kCommKeyField = 17; // 16 characters and a NUL
-} // namespace
 
 NetworkConnect prepareNetworkConnect(ConnectMode mode, Configuration& config, const QString& boardIdText,
                                      const QString& keyText, const QString& host, Settings& settings, quint16 port)
@@ -23,7 +19,7 @@ NetworkConnect prepareNetworkConnect(ConnectMode mode, Configuration& config, co
 
     // The key goes into the configuration first; the link key is then taken
     // from there, as it always is.
-    auto comm = config.records()[Sec::COMM].subspan(kCommKeyOffset, kCommKeyField);
+    auto comm = config.records()[Sec::COMM].subspan(layout::comm::TcpKey, layout::comm::TcpKeyField);
     writeCp1250Field(comm, keyText.toStdString(), Terminator::Required);
     std::memcpy(c.options.linkKey.data(), comm.data(), c.options.linkKey.size());
 

@@ -6,6 +6,7 @@
 #include "link/serial/SerialPort.h"
 
 #include "core/base/ByteOrder.h"
+#include "core/config/Layout.h"
 #include "core/text/SafeFormat.h"
 #include "core/text/TextCodec.h"
 
@@ -23,13 +24,9 @@ namespace dm {
 
 namespace {
 
-constexpr std::size_t kCommKeyOffset = 13;
-constexpr std::size_t kModuleEntry = 17;
-constexpr std::size_t kModulePresent = 9;
-
 bool modulePresent(std::span<const uint8_t> dev, std::size_t entry)
 {
-    const std::size_t at = entry * kModuleEntry + kModulePresent;
+    const std::size_t at = entry * layout::dev::EntrySize + layout::dev::Present;
     return at < dev.size() && dev[at] != 0;
 }
 
@@ -968,10 +965,10 @@ LinkTask::WriteOutcome LinkTask::writeOnce(const WritePlan& plan, const ConfigDa
     if (send(plan.data) < 1)
         return WriteOutcome::NoAnswer;
     // The image may carry a new TCP/IP key.
-    std::array<uint8_t, 38> comm{};
+    std::array<uint8_t, sectionDef(Sec::COMM).size> comm{};
     if (image.getSection("COMM", comm)) {
         VmpcKey key;
-        std::memcpy(key.data(), comm.data() + kCommKeyOffset, key.size());
+        std::memcpy(key.data(), comm.data() + layout::comm::TcpKey, key.size());
         xm_->setLinkKey(key);
     }
     say("DM_WRITE_CONFIRMING", Beep::None, false);
@@ -1085,7 +1082,7 @@ void LinkTask::writeConfiguration(const Request& r)
             std::lock_guard lock(mutex_);
             baseline_ = image;
         }
-        std::array<uint8_t, 238> dev{};
+        std::array<uint8_t, layout::dev::TableSize> dev{};
         image.getSection("DEV", dev);
         // The modules' confirmation follows the panel's own word; after a
         // read-back there is none to wait for.

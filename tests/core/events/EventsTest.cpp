@@ -9,10 +9,12 @@
 #include <bit>
 #include <clocale>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <set>
+#include <string_view>
 
 using namespace dm;
 
@@ -282,20 +284,28 @@ TEST(SafeFormat, RefusesOtherConversionsAndMismatchedArguments)
 
 TEST(SafeFormat, RealsIgnoreTheProcessLocale)
 {
+    // A window program's LC_NUMERIC follows the user's environment; in Polish
+    // printf would write "21,3".
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     const std::string saved = old ? old : "C";
-    bool commaLocale = false;
+    const char* comma = nullptr;
     for (const char* name : {"pl_PL.UTF-8", "pl_PL.utf8", "de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8"})
-        if (std::setlocale(LC_NUMERIC, name)) {
-            commaLocale = true;
+        if (std::setlocale(LC_NUMERIC, name) && std::string_view(std::localeconv()->decimal_point) == ",") {
+            comma = name;
             break;
         }
+    if (!comma) {
+        std::setlocale(LC_NUMERIC, saved.c_str());
+        GTEST_SKIP() << "no locale with a decimal comma is installed (scripts/install-deps.sh generates pl_PL.UTF-8)";
+    }
+    SCOPED_TRACE(comma);
+    char printed[16];
+    std::snprintf(printed, sizeof printed, "%.1f", 21.3);
+    EXPECT_STREQ(printed, "21,3"); // the locale is in force
     EXPECT_EQ(formatFixed1(21.25), "21.2");
     EXPECT_EQ(*tryFormatText("%1.1f°C", {21.3f}), "21.3°C");
     EXPECT_EQ(Rec(81).f(21.3f).decode()->details, "21.3°C");
     std::setlocale(LC_NUMERIC, saved.c_str());
-    if (!commaLocale)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
 }
 
 // Every built-in text the event log fills in renders with its arguments, in

@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <string_view>
 #include <thread>
 
 using namespace dm;
@@ -141,24 +143,34 @@ TEST(ConfigReadReply, RawCompressedAndDamaged)
 
 TEST(Identify, ReplyFields)
 {
-    IdentifyInfo in;
-    in.kind = 'u';
-    in.softVersion = 36;
-    in.hardVersion = 10;
-    in.formatVersion = 26;
-    in.language = 2;
-    in.fastLink = 1;
-    std::memcpy(in.boardId.data(), "ABCD0123EFGH4567", 16);
-    in.modemType = "EG91";
-    in.modemSoftware = "EG91EFBR06A06M4G";
-    auto reply = buildIdentifyReply(in);
+    // A reply as an LTE panel sends it, byte by byte.
+    // 0: kind, software 3.6, hardware 1.0, format 26, Slovak, Wi-Fi/LAN
+    std::vector<uint8_t> reply = {'u', 36, 10, 26, 2, 1};
+    // 6: the board ID, not terminated; 22: the modem type in 11 bytes;
+    // 33: the modem software, then zeros.
+    for (std::string_view field : {std::string_view("ABCD0123EFGH4567"), std::string_view("EG91\0\0\0\0\0\0\0", 11),
+                                   std::string_view("EG91EFBR06A06M4G")})
+        reply.insert(reply.end(), field.begin(), field.end());
+    reply.resize(100, 0);
+    ASSERT_EQ(reply[22], 'E');
+    ASSERT_EQ(reply[33], 'E');
+
     const IdentifyInfo out = parseIdentify(reply);
+    EXPECT_EQ(out.kind, 'u');
+    EXPECT_EQ(out.softVersion, 36);
+    EXPECT_EQ(out.hardVersion, 10);
+    EXPECT_EQ(out.formatVersion, 26);
+    EXPECT_EQ(out.language, 2);
+    EXPECT_EQ(out.fastLink, 1);
+    EXPECT_EQ(std::string(out.boardId.begin(), out.boardId.end()), "ABCD0123EFGH4567");
     EXPECT_TRUE(out.compatible());
     EXPECT_TRUE(out.lte());
     EXPECT_TRUE(out.boardIdValid());
     EXPECT_EQ(out.languageCode(), "sk");
     EXPECT_EQ(out.modemType, "EG91");
     EXPECT_EQ(out.modemSoftware, "EG91EFBR06A06M4G");
+    // The virtual panel's side sends the same bytes.
+    EXPECT_EQ(buildIdentifyReply(out), reply);
 
     // Below 2.3 the texts are empty whatever the bytes hold.
     reply[1] = 22;
