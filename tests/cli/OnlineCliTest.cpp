@@ -39,6 +39,13 @@ class OnlineCliTest : public test::CliFixture {};
 
 const char* kKey = "0123456789abcdef";
 
+// "HOST:PORT" of a virtual panel started with --tcp (its first line); empty
+// when it said something else.
+std::string tcpAddress(const std::string& firstLine)
+{
+    return firstLine.rfind("tcp ", 0) == 0 ? firstLine.substr(4) : std::string();
+}
+
 } // namespace
 
 TEST_F(OnlineCliTest, OverAPseudoTerminal)
@@ -90,9 +97,9 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
     // The tool logs in first: the board ID goes to both sides.
     const std::string boardId = "ONLINE0TEST0TCP1";
     Panel panel(std::string("--tcp 0 --baud 0 --key ") + kKey + " --board-id " + boardId);
-    const std::string first = panel.firstLine();
-    ASSERT_EQ(first.rfind("tcp ", 0), 0u) << first;
-    const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " --board-id " + boardId + " --time-scale 0.1 ";
+    const std::string address = tcpAddress(panel.firstLine());
+    ASSERT_FALSE(address.empty()) << panel.firstLine();
+    const std::string at = "--tcp " + address + " --key " + kKey + " --board-id " + boardId + " --time-scale 0.1 ";
 
     ASSERT_EQ(run(at + "read-config -o '" + p("panel.rpn") + "'").exit, 0);
     Configuration c;
@@ -121,7 +128,7 @@ TEST_F(OnlineCliTest, WritesInEveryEncodingOverTcp)
 
     // The wrong key: the login goes through, but nothing the panel says can
     // be unscrambled; the keys are named.
-    r = run("--wait 5 --time-scale 0.1 --tcp " + first.substr(4) + " --key ffffffffffffffff --board-id " + boardId + " info");
+    r = run("--wait 5 --time-scale 0.1 --tcp " + address + " --key ffffffffffffffff --board-id " + boardId + " info");
     EXPECT_EQ(r.exit, 1);
     // Whether the task gives up first or the wait runs out, the last line
     // names the keys.
@@ -135,9 +142,9 @@ TEST_F(OnlineCliTest, WriteRefusesModulesNumberedTwiceAndSendsNothing)
     // Serves one client only: a refused write that had connected would leave
     // the read-back below nobody to talk to.
     Panel panel(std::string("--tcp 0 --baud 0 --once --key ") + kKey + " --board-id " + boardId);
-    const std::string first = panel.firstLine();
-    ASSERT_EQ(first.rfind("tcp ", 0), 0u) << first;
-    const std::string at = "--tcp " + first.substr(4) + " --key " + kKey + " --board-id " + boardId + " ";
+    const std::string address = tcpAddress(panel.firstLine());
+    ASSERT_FALSE(address.empty()) << panel.firstLine();
+    const std::string at = "--tcp " + address + " --key " + kKey + " --board-id " + boardId + " ";
 
     // KIM-8 (slot 4) and KIM-8R:1 (slot 8) installed, both numbering inputs from 17.
     Configuration c;

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <thread>
 
 using namespace dm;
@@ -96,6 +97,26 @@ IdentifyInfo identify(Xmodem& xm)
     return parseIdentify(std::span(reply).first(static_cast<std::size_t>(n)));
 }
 
+// The tool's end of a virtual panel served on a pseudo-terminal: the port,
+// opened, and a channel on it.
+struct PtyLine {
+    SerialPort port;
+    std::atomic<bool> abort{false};
+    std::optional<SerialChannel> channel;
+
+    bool open(const std::string& path)
+    {
+        port.setPortName(QString::fromStdString(path));
+        try {
+            port.open();
+        } catch (const std::exception&) {
+            return false;
+        }
+        channel.emplace(port, &abort);
+        return true;
+    }
+};
+
 } // namespace
 
 TEST(PanelProgram, ServesOnAPseudoTerminal)
@@ -110,11 +131,9 @@ TEST(PanelProgram, ServesOnAPseudoTerminal)
         ASSERT_EQ(sim.firstLine().rfind("/dev/", 0), 0u) << sim.firstLine();
 
         {
-            SerialPort port;
-            port.setPortName(QString::fromStdString(sim.firstLine()));
-            ASSERT_NO_THROW(port.open());
-            std::atomic<bool> abort{false};
-            SerialChannel channel(port, &abort);
+            PtyLine line;
+            ASSERT_TRUE(line.open(sim.firstLine()));
+            SerialChannel& channel = *line.channel;
             Xmodem xm(channel);
             xm.purgeInput();
             const IdentifyInfo info = identify(xm);
@@ -125,7 +144,7 @@ TEST(PanelProgram, ServesOnAPseudoTerminal)
             EXPECT_EQ(resultWithin(xm, 10), 30);
             std::vector<uint8_t> block(kEventBlockSize);
             EXPECT_EQ(xm.linkReceive(block), static_cast<int>(kEventBlockSize));
-            port.close();
+            line.port.close();
         }
 
         // With --once it ends when the port is closed; otherwise it stays
@@ -147,11 +166,9 @@ TEST(PanelProgram, AToolThatLetsGoMidReplyLeavesThePanelReady)
     ASSERT_TRUE(sim.start({"--no-live"}));
     for (int round = 0; round < 3; ++round) {
         SCOPED_TRACE(round);
-        SerialPort port;
-        port.setPortName(QString::fromStdString(sim.firstLine()));
-        ASSERT_NO_THROW(port.open());
-        std::atomic<bool> abort{false};
-        SerialChannel channel(port, &abort);
+        PtyLine line;
+        ASSERT_TRUE(line.open(sim.firstLine()));
+        SerialChannel& channel = *line.channel;
         Xmodem xm(channel);
         // The first request of the new connection is answered.
         EXPECT_TRUE(identify(xm).compatible());
@@ -159,7 +176,7 @@ TEST(PanelProgram, AToolThatLetsGoMidReplyLeavesThePanelReady)
         xm.sendByte('C');
         for (int i = 0; i < 200 && channel.readByte(1000) >= 0; ++i) {
         }
-        port.close();
+        line.port.close();
     }
 }
 
@@ -170,11 +187,9 @@ TEST(PanelProgram, AnIdlePanelAsksForARequestAtTheReceiversRhythm)
     // connection.
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--no-live"}));
-    SerialPort port;
-    port.setPortName(QString::fromStdString(sim.firstLine()));
-    ASSERT_NO_THROW(port.open());
-    std::atomic<bool> abort{false};
-    SerialChannel channel(port, &abort);
+    PtyLine line;
+    ASSERT_TRUE(line.open(sim.firstLine()));
+    SerialChannel& channel = *line.channel;
     int asks = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2100);
     while (std::chrono::steady_clock::now() < until)
@@ -192,11 +207,9 @@ TEST(PanelProgram, StaysInStepWithTheToolsPollingRhythm)
     // step with the panel.
     SimProcess sim;
     ASSERT_TRUE(sim.start({"--no-live"}));
-    SerialPort port;
-    port.setPortName(QString::fromStdString(sim.firstLine()));
-    ASSERT_NO_THROW(port.open());
-    std::atomic<bool> abort{false};
-    SerialChannel channel(port, &abort);
+    PtyLine line;
+    ASSERT_TRUE(line.open(sim.firstLine()));
+    SerialChannel& channel = *line.channel;
     Xmodem xm(channel);
     xm.purgeInput();
     ASSERT_TRUE(identify(xm).compatible());

@@ -132,14 +132,10 @@ struct LanguageTableParser {
         if (contents.substr(0, 3) == "\xEF\xBB\xBF")
             contents.remove_prefix(3);
         bool haveHeader = false;
-        int lineNo = 0;
-        while (!contents.empty()) {
-            ++lineNo;
-            const auto nl = contents.find('\n');
-            std::string_view line = contents.substr(0, nl);
-            contents.remove_prefix(nl == std::string_view::npos ? contents.size() : nl + 1);
-            if (!line.empty() && line.back() == '\r')
-                line.remove_suffix(1);
+        TextLines lines(contents);
+        std::string_view line;
+        while (lines.next(line)) {
+            const int lineNo = lines.number();
             if (line.empty() || line.front() == '#')
                 continue;
             const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(line.data()), line.size());
@@ -155,7 +151,7 @@ struct LanguageTableParser {
             row(lineNo, line);
         }
         if (!haveHeader)
-            problem(lineNo, "no header line: the file holds no table");
+            problem(lines.number(), "no header line: the file holds no table");
         if (result.problems.empty())
             result.table = std::make_shared<const LanguageTable>(std::move(table));
     }

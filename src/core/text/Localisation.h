@@ -97,6 +97,30 @@ std::vector<std::filesystem::path> languageFileCandidates(std::string_view envDa
 // The source tree's data directory compiled in (empty when not set).
 std::string_view sourceDataDir();
 
+// The lines of a text one at a time, without their end (LF or CRLF),
+// numbered from 1 as the file's problems are.
+class TextLines {
+public:
+    explicit TextLines(std::string_view text) : rest_(text) {}
+    bool next(std::string_view& line)
+    {
+        if (rest_.empty())
+            return false;
+        ++number_;
+        const auto nl = rest_.find('\n');
+        line = rest_.substr(0, nl);
+        rest_.remove_prefix(nl == std::string_view::npos ? rest_.size() : nl + 1);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        return true;
+    }
+    int number() const { return number_; }
+
+private:
+    std::string_view rest_;
+    int number_ = 0;
+};
+
 // A text written as a file cell: tab, line feed and backslash escaped.
 std::string escapeLanguageText(std::string_view text);
 

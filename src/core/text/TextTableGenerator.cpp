@@ -47,17 +47,11 @@ std::string literal(std::string_view text)
 std::vector<int> markerLines(std::string_view contents)
 {
     std::vector<int> lines;
-    int lineNo = 0;
-    while (!contents.empty()) {
-        ++lineNo;
-        const auto nl = contents.find('\n');
-        std::string_view line = contents.substr(0, nl);
-        contents.remove_prefix(nl == std::string_view::npos ? contents.size() : nl + 1);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
+    dm::TextLines text(contents);
+    std::string_view line;
+    while (text.next(line))
         if (line.substr(0, kWindowMarker.size()) == kWindowMarker)
-            lines.push_back(lineNo);
-    }
+            lines.push_back(text.number());
     return lines;
 }
 
