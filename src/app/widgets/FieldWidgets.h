@@ -1,0 +1,40 @@
+// Widgets set up from the field tables: the limits, step and unit of a spin
+// box, the items of a combo box, the length of a line edit, and a tooltip
+// naming the field's key and unit. Pages lay their widgets out by hand and
+// call these, so no limit or item list is written twice.
+#pragma once
+
+#include "core/config/Fields.h"
+#include "core/text/Texts.h"
+
+#include <QString>
+
+#include <string_view>
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QSpinBox;
+class QWidget;
+
+namespace dm::app {
+
+// The field at `key` ("inputs[1].delay_s"); the program's tables are fixed,
+// so an unknown key is a programming error: it aborts in debug builds.
+fields::FieldRef fieldAt(std::string_view key);
+
+// Its label in the language ("Czas opóźnienia wejścia").
+QString fieldLabelText(const fields::FieldDef& def, Lang lang);
+// "Key: inputs[1].delay_s · unit: s · 0–65535".
+QString fieldToolTip(const fields::FieldRef& field, Lang lang);
+
+void setupSpinBox(QSpinBox* box, const fields::FieldRef& field, Lang lang);
+// Items in table order with the raw value as item data.
+void setupComboBox(QComboBox* box, const fields::FieldRef& field, Lang lang);
+void setupLineEdit(QLineEdit* edit, const fields::FieldRef& field, Lang lang);
+void setupCheckBox(QCheckBox* box, const fields::FieldRef& field, Lang lang);
+
+// The combo box's index of a raw value; -1 when no item has it.
+int comboIndexOf(const QComboBox* box, int64_t raw);
+
+} // namespace dm::app
