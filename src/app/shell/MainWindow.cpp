@@ -103,6 +103,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
         qCWarning(lcShell) << "language table:" << p;
 
     setWindowTitle(QStringLiteral("DravalonManager v") + captionVersion());
+    editing_ = std::make_unique<ConfigEditing>(config_);
     loadSmsCentres();
     setWindowIcon(dotIcon(QColor(0x2e, 0x7d, 0x32)));
 
@@ -116,7 +117,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     statusBar_->setProgressSource([this] { return session_->progressPercent(); });
     session_->setSearchModules(searchAct_->isChecked());
     connect(searchAct_, &QAction::toggled, session_.get(), &SessionController::setSearchModules);
-    context_ = std::make_unique<PageContext>(PageContext{*this, config_, *settings_, *session_, *statusBar_});
+    context_ = std::make_unique<PageContext>(PageContext{*this, config_, *settings_, *session_, *statusBar_, *editing_});
     buildPages();
     setStatusBar(statusBar_);
     connectSession();

@@ -14,6 +14,7 @@ class Settings;
 
 namespace dm::app {
 
+class ConfigEditing;
 class LiveViews;
 class SessionController;
 class StatusBar;
@@ -41,6 +42,9 @@ struct PageContext {
     dm::Settings& settings;
     SessionController& session;
     StatusBar& statusBar;
+    // Every edit of the configuration goes through here (undo, the "*" in
+    // the caption, the other pages shown again).
+    ConfigEditing& editing;
     // The live status pages share one view of the panel's state; the first
     // of them makes it.
     LiveViews* liveViews = nullptr;

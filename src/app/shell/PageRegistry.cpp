@@ -2,6 +2,8 @@
 
 #include "app/pages/ConnectionPage.h"
 #include "app/pages/EventsPage.h"
+#include "app/pages/InputEditorPage.h"
+#include "app/pages/ZoneEditorPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
@@ -59,6 +61,9 @@ const std::vector<PageEntry>& entries()
         {"status.modem_network", "status", "DM_VIEW_MODEM_NETWORK", "", {}, livePage(LiveViews::View::ModemNetwork)},
         {"status.troubles", "status", "DM_VIEW_TROUBLES", "", {}, livePage(LiveViews::View::Troubles)},
         {"events", "events", "DM_VIEW_EVENTS", "", {}, makeEventsPage},
+        {"config.inputs", "config", "DM_UI_PAGE_INPUTS", "", {Sec::INPUT, Sec::OPT},
+         [](PageContext& ctx) { return new InputEditorPage(ctx.editing); }},
+        {"config.zones", "config", "DM_UI_PAGE_ZONES", "", {Sec::STREFY}, [](PageContext& ctx) { return new ZoneEditorPage(ctx.editing); }},
     };
     return list;
 }

@@ -144,6 +144,11 @@ NotificationEditor::NotificationEditor(QWidget* parent)
     retranslate();
 }
 
+QCheckBox* NotificationEditor::recipientBox(editors::Recipients row, int entry) const
+{
+    return boxes_[static_cast<std::size_t>(row)][static_cast<std::size_t>(entry - 1)];
+}
+
 void NotificationEditor::changed(const char* field) { emit edited(QLatin1String(field)); }
 
 void NotificationEditor::setRecord(const std::string& prefix)
