@@ -2,12 +2,14 @@
 // to the built-in virtual panel, reads the configuration and the events, and
 // grabs each page.   dm_screenshots OUTPUT_DIR [pl|en|sk]
 #include "app/pages/EventsPage.h"
+#include "app/pages/InputEditorPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -61,6 +63,22 @@ int main(int argc, char** argv)
     }
     w.showPage(QStringLiteral("eventspage"));
     shot(QStringLiteral("eventspage"));
+    // The editors: input 3 with its notification and the options, the zones.
+    auto* inputs = qobject_cast<InputEditorPage*>(w.page("config.inputs"));
+    w.showPage(inputs->objectName());
+    inputs->selectInput(3);
+    shot(QStringLiteral("inputeditorpage"));
+    inputs->tabs()->setCurrentIndex(1);
+    shot(QStringLiteral("inputeditorpage-violation"));
+    inputs->tabs()->setCurrentIndex(3);
+    shot(QStringLiteral("inputeditorpage-options"));
+    inputs->tabs()->setCurrentIndex(0);
+    w.showPage(QStringLiteral("zoneeditorpage"));
+    shot(QStringLiteral("zoneeditorpage"));
+    // The smallest usual screen.
+    w.resize(800, 600);
+    w.showPage(inputs->objectName());
+    shot(QStringLiteral("inputeditorpage-800x600"));
     w.setCloseWithoutAsking(true);
     w.close();
     return 0;
