@@ -106,6 +106,14 @@ private slots:
         QCOMPARE(page->inputList()->item(3)->text(), QStringLiteral("4. Okno"));
         QCOMPARE(textAt(*w, "inputs[4].name"), QStringLiteral("Okno"));
 
+        // A name takes what its 20 bytes hold: ten Polish letters, not twenty.
+        page->inputList()->setCurrentRow(4);
+        typeInto(page->nameEdit(), QStringLiteral("ŻÓŁĆĘŚĄŹŃżółćęśąźńŁÓ"));
+        QCOMPARE(page->nameEdit()->text(), QStringLiteral("ŻÓŁĆĘŚĄŹŃż"));
+        QCOMPARE(textAt(*w, "inputs[5].name"), QStringLiteral("ŻÓŁĆĘŚĄŹŃż"));
+        w->editing().undo();
+        page->inputList()->setCurrentRow(2);
+
         // Typing one name is one step, whatever its length.
         w->editing().undo();
         QCOMPARE(textAt(*w, "inputs[4].name"), name4);
@@ -174,11 +182,12 @@ private slots:
         QCOMPARE(numberAt(*w, "options.input_group_1"), int64_t{1} << 31);
         auto* listed = page->findChild<QSpinBox*>(QStringLiteral("inputsListed"));
         page->selectInput(12);
-        listed->setValue(8);
+        listed->setValue(8); // as after Enter: the spin box does not track typing
         QCOMPARE(page->inputList()->count(), 8);
         QCOMPARE(page->currentInput(), 8);
         w->editing().undo();
         QCOMPARE(page->inputList()->count(), 32);
+        QCOMPARE(page->currentInput(), 12); // the chosen input again
         w->editing().undo();
         QVERIFY(!page->groupBox(1, 32)->isChecked());
     }

@@ -276,6 +276,7 @@ void InputEditorPage::build()
     optNumber(counterReset_, counterResetLabel_, "deleteafter", &editors::InputOptionsState::counterResetS,
               "counter_reset_s");
     optNumber(listed_, listedLabel_, "inputsListed", &editors::InputOptionsState::inputsListed, "inputs_in_tree");
+    listed_->setKeyboardTracking(false); // "12" is not first a list of one
     impulseLine_ = check("impulseline");
     connect(impulseLine_, &QCheckBox::toggled, this, [this](bool on) {
         options_.impulseLine = on;
@@ -441,7 +442,8 @@ void InputEditorPage::showConfiguration(const dm::Configuration& config)
 void InputEditorPage::rebuildList()
 {
     const int count = editors::inputsListed(editing_.records());
-    n_ = std::clamp(n_, 1, count);
+    // The chosen number stays: a shorter list shows its last input meanwhile.
+    n_ = std::clamp(chosen_, 1, count);
     const QSignalBlocker b(list_);
     while (list_->count() > count)
         delete list_->takeItem(list_->count() - 1);
@@ -459,7 +461,7 @@ void InputEditorPage::selectInput(int n)
     if (n == n_ && list_->currentRow() == n - 1)
         return;
     editing_.closeMerge();
-    n_ = n;
+    n_ = chosen_ = n;
     {
         const QSignalBlocker b(list_);
         list_->setCurrentRow(n_ - 1);

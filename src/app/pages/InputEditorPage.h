@@ -64,7 +64,8 @@ private:
     void showCaption();
 
     ConfigEditing& editing_;
-    int n_ = 1;
+    int n_ = 1;      // shown
+    int chosen_ = 1; // selected by the user; kept when the list is shorter for a while
     editors::InputState state_;
     editors::InputOptionsState options_;
 

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QValidator>
 
 #include <cassert>
 
@@ -11,6 +12,24 @@ namespace dm::app {
 
 namespace {
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// A UTF-8 name is stored cut to its bytes: refuse at the keyboard what
+// would not be stored (Polish letters take two bytes each).
+class Utf8BytesValidator : public QValidator {
+public:
+    Utf8BytesValidator(int maxBytes, QObject* parent)
+        : QValidator(parent)
+        , maxBytes_(maxBytes)
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        return input.toUtf8().size() <= maxBytes_ && !input.contains(QChar(0)) ? Acceptable : Invalid;
+    }
+
+private:
+    int maxBytes_;
+};
 } // namespace
 
 fields::FieldRef fieldAt(std::string_view key)
@@ -80,6 +99,8 @@ void setupLineEdit(QLineEdit* edit, const fields::FieldRef& field, Lang lang)
     // Characters, at most the field's bytes; the store cuts UTF-8 at a
     // character boundary when Polish letters take two bytes each.
     edit->setMaxLength(static_cast<int>(field.def->max));
+    if (field.def->kind == fields::Kind::Utf8Text)
+        edit->setValidator(new Utf8BytesValidator(static_cast<int>(field.def->max), edit));
     if (field.def->options & fields::Secret)
         edit->setEchoMode(QLineEdit::Password);
     edit->setToolTip(fieldToolTip(field, lang));
