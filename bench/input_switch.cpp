@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <vector>
 
+using namespace dm;
 using namespace dm::app;
 
 int main(int argc, char** argv)
