@@ -69,6 +69,9 @@ class TestInputEditor : public QObject {
         auto w = std::make_unique<MainWindow>(o);
         w->setCloseWithoutAsking(true);
         w->show();
+        // Typing merges into one undo step only in the focused field.
+        w->activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(w.get())); }();
         return w;
     }
 
@@ -208,6 +211,13 @@ private slots:
         auto w = makeWindow();
         auto* page = qobject_cast<ZoneEditorPage*>(w->page("config.zones"));
         w->showPage(page->objectName());
+        // Each click is a step of its own, unlike typing.
+        page->fullTimerBox(1, 1)->click();
+        page->fullTimerBox(1, 1)->click();
+        w->editing().undo();
+        QVERIFY(page->fullTimerBox(1, 1)->isChecked());
+        w->editing().undo();
+        QVERIFY(!page->fullTimerBox(1, 1)->isChecked());
         typeInto(page->nameEdit(2), QStringLiteral("Piętro"));
         page->exitTimeBox(2)->setValue(45);
         page->fullTimerBox(1, 4)->click();

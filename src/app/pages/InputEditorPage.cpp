@@ -9,6 +9,8 @@
 #include "core/config/editors/EditorFields.h"
 
 #include <QButtonGroup>
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFont>
@@ -32,6 +34,14 @@ namespace dm::app {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Typing into a text or number field is one undo step; each click is a step
+// of its own.
+QString typingKey(const std::string& key)
+{
+    QWidget* f = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f) ? QString::fromStdString(key) : QString();
+}
 
 std::string inKey(int n, const std::string& field) { return "inputs[" + std::to_string(n) + "]." + field; }
 std::string optKey(const std::string& field) { return "options." + field; }
@@ -540,7 +550,7 @@ void InputEditorPage::editInput(const std::string& field, bool showAgain)
 {
     const std::string key = inKey(n_, field);
     const QString label = qs(fields::fieldLabel(fieldAt(key), language()));
-    editing_.apply(label, [this](WorkingRecords& r) { editors::storeInput(state_, r, n_); }, this, qs(key));
+    editing_.apply(label, [this](WorkingRecords& r) { editors::storeInput(state_, r, n_); }, this, typingKey(key));
     if (showAgain)
         showInput();
 }
@@ -549,7 +559,7 @@ void InputEditorPage::editOptions(const std::string& field)
 {
     const std::string key = optKey(field);
     const QString label = qs(fields::fieldLabel(fieldAt(key), language()));
-    editing_.apply(label, [this](WorkingRecords& r) { editors::storeInputOptions(options_, r); }, this, qs(key));
+    editing_.apply(label, [this](WorkingRecords& r) { editors::storeInputOptions(options_, r); }, this, typingKey(key));
     if (field == "inputs_in_tree") {
         rebuildList();
         showInput();

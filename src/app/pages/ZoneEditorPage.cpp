@@ -5,6 +5,8 @@
 
 #include "core/config/Configuration.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +26,14 @@ namespace dm::app {
 namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
+
+// Typing into a text or number field is one undo step; each click is a step
+// of its own.
+QString typingKey(const std::string& key)
+{
+    QWidget* f = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f) ? QString::fromStdString(key) : QString();
+}
 
 std::string zoneKey(int zone, const std::string& field) { return "zones[" + std::to_string(zone) + "]." + field; }
 
@@ -215,7 +225,7 @@ void ZoneEditorPage::edit(int zone, const std::string& field)
 {
     const std::string key = zoneKey(zone + 1, field);
     const QString label = qs(fields::fieldLabel(fieldAt(key), language()));
-    editing_.apply(label, [this](WorkingRecords& r) { editors::storeZones(state_, r); }, this, qs(key));
+    editing_.apply(label, [this](WorkingRecords& r) { editors::storeZones(state_, r); }, this, typingKey(key));
 }
 
 } // namespace dm::app
