@@ -1253,6 +1253,8 @@ private slots:
             {"new", [&] { w->newConfiguration(); }},
             {"open", [&] { w->openName = file; w->openFile(); }},
             {"drop", [&] {
+                 QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(w.get(), &enter);
                  QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
                  QApplication::sendEvent(w.get(), &drop);
              }},
@@ -1304,8 +1306,8 @@ private slots:
         const auto storedBefore = stores();
 
         const fields::FieldRef name = field("outputs[1].name");
-        const QString panelName = QString::fromStdString(
-            fields::displayValue(name, fields::getValue(w->config().records(), name), Lang::Polish));
+        auto shown = [&](const fields::Value& v) { return QString::fromStdString(fields::displayValue(name, v, Lang::Polish)); };
+        const QString panelName = shown(fields::getValue(w->config().records(), name));
         QVERIFY(!w->editing().setField(name, std::string("Brama")));
         w->reviewAnswers = {false};
         w->writeCommand();
@@ -1313,7 +1315,7 @@ private slots:
         const ReviewList& changes = w->reviews.first();
         QCOMPARE(changes.title, ui("DM_UI_CHANGES_TITLE"));
         QCOMPARE(changes.rows.size(), 1);
-        QCOMPARE(changes.rows.first().cells, (QStringList{label(name), panelName, QStringLiteral("Brama")}));
+        QCOMPARE(changes.rows.first().cells, (QStringList{label(name), panelName, shown(std::string("Brama"))}));
         QVERIFY(!changes.acceptText.isEmpty());
         QCOMPARE(written, QList<int>{0});
         QCOMPARE(stores(), storedBefore);
@@ -1344,12 +1346,6 @@ private slots:
         QCOMPARE(row->mark, ReviewList::Mark::Error);
         QVERIFY(!row->cells.value(2).isEmpty());
         QCOMPARE(written.size(), 2);
-        // The same stops a save: no file.
-        const QString file = dir_.filePath(QStringLiteral("invalid.rpn"));
-        w->saveName = file;
-        QVERIFY(!w->saveFileAs());
-        QVERIFY(!QFile::exists(file));
-        QCOMPARE(w->reviews.size(), 2);
         w->config().records() = good;
 
         // Reading over edits asks first: Cancel keeps them, Discard reads.
@@ -1374,6 +1370,42 @@ private slots:
         w->writeCommand();
         QCOMPARE(w->questions, QStringList{ui("DM_UI_NO_BASELINE")});
         QVERIFY(w->reviews.isEmpty() || w->reviews.first().title != ui("DM_UI_CHANGES_TITLE"));
+        closeWindow(*w);
+    }
+    // The check before a save: an error stops it (no file); warnings are
+    // listed and the save goes on only when they are accepted.
+    void saveChecksStopErrorsAndAskAboutWarnings()
+    {
+        auto w = makeWindow();
+        const WorkingRecords good = w->config().records();
+        const QString file = dir_.filePath(QStringLiteral("checked.rpn"));
+        w->saveName = file;
+
+        const fields::FieldRef entry = field("zones[1].entry_time_s");
+        putRaw(w->config().records(), entry, 700); // past its limit of 600 s
+        QVERIFY(fields::checkValue(entry, int64_t(700)));
+        QVERIFY(!w->saveFileAs());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(w->reviews.size(), 1);
+        QVERIFY(w->reviews.first().acceptText.isEmpty());
+        QCOMPARE(w->reviews.first().rows.size(), 1);
+        QCOMPARE(w->reviews.first().rows.first().mark, ReviewList::Mark::Error);
+        QCOMPARE(w->reviews.first().rows.first().cells.value(1), label(entry));
+
+        // A name that is no valid UTF-8 is only a warning.
+        w->config().records() = good;
+        const fields::FieldRef name = field("outputs[2].name");
+        w->config().records()[name.section][name.offset] = 0xFF;
+        w->reviews.clear();
+        w->reviewAnswers = {false, true};
+        QVERIFY(!w->saveFileAs());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(w->reviews.size(), 1);
+        QVERIFY(!w->reviews.first().acceptText.isEmpty());
+        QCOMPARE(w->reviews.first().rows.first().mark, ReviewList::Mark::Warning);
+        QCOMPARE(w->reviews.first().rows.first().cells.value(1), label(name));
+        QVERIFY(w->saveFileAs());
+        QVERIFY(QFile::exists(file));
         closeWindow(*w);
     }
 };

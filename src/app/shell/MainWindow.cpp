@@ -1018,7 +1018,6 @@ void MainWindow::updateCaption()
 {
     const bool modified = editing_->modified();
     setWindowTitle((modified ? QStringLiteral("*") : QString()) + QStringLiteral("DravalonManager v") + captionVersion());
-    setWindowModified(modified); // the platform's own mark, where it has one
 }
 
 void MainWindow::updateUndoActions()
