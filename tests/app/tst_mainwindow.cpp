@@ -218,8 +218,12 @@ fields::FieldRef field(std::string_view key)
     return *l.ref;
 }
 
+// How the window names a field: its label, or its key while the language
+// file has no label for it.
 QString label(const fields::FieldRef& f, Lang lang = Lang::Polish)
 {
+    if (trFallback(f.def->labelKey, lang).empty())
+        return QString::fromStdString(f.key);
     return QString::fromStdString(fields::fieldLabel(f, lang));
 }
 

@@ -345,16 +345,18 @@ void MainWindow::buildMenus()
     tb->addAction(openAct_);
     tb->addAction(saveAct_);
     tb->addSeparator();
-    // Their menu texts name the step; on the toolbar the icon says enough.
+    tb->addAction(connectAct_);
+    tb->addAction(readAct_);
+    tb->addAction(writeAct_);
+    // Last, so on a narrow window they are the ones that go into the
+    // toolbar's overflow menu. Their menu texts name the step; here the
+    // icon says enough.
+    tb->addSeparator();
     for (QAction* a : {undoAct_, redoAct_}) {
         tb->addAction(a);
         if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
             button->setToolButtonStyle(Qt::ToolButtonIconOnly);
     }
-    tb->addSeparator();
-    tb->addAction(connectAct_);
-    tb->addAction(readAct_);
-    tb->addAction(writeAct_);
 }
 
 void MainWindow::buildPages()

@@ -31,12 +31,29 @@ int bytesThatDiffer(const std::string& a, const std::string& b)
     return n;
 }
 
+// The field's label; its key while the language file has no label for it,
+// so a row never reads as a bare "1 ›".
+QString fieldName(const fields::FieldRef& f)
+{
+    if (trFallback(f.def->labelKey, language()).empty())
+        return qs(f.key);
+    return qs(fields::fieldLabel(f, language()));
+}
+
+QString valueText(const fields::FieldRef& f, const fields::Value& v)
+{
+    std::string text = fields::displayValue(f, v, language());
+    if (text.empty())
+        text = fields::formatValue(f, v); // an item whose text is missing: its id
+    return oneLine(qs(text));
+}
+
 } // namespace
 
 QString problemPlace(const fields::Problem& problem)
 {
     const fields::Lookup l = fields::findField(problem.key);
-    return l.ref ? qs(fields::fieldLabel(*l.ref, language())) : qs(problem.key);
+    return l.ref ? fieldName(*l.ref) : qs(problem.key);
 }
 
 ReviewList problemReview(const std::vector<fields::Problem>& problems)
@@ -56,7 +73,8 @@ ReviewList problemReview(const std::vector<fields::Problem>& problems)
             const bool error = pass == Severity::Error;
             r.rows.push_back({error ? ReviewList::Mark::Error : ReviewList::Mark::Warning,
                               {ui(error ? "IDS_4" : "DM_UI_WARNING"), problemPlace(p),
-                               oneLine(qs(fields::describeProblem(p, language())))}});
+                               oneLine(qs(fields::describeProblem(p, language())))},
+                              qs(p.key)});
         }
     }
     return r;
@@ -69,7 +87,6 @@ ReviewList changeReview(const std::vector<fields::FieldChange>& changes)
     r.text = ui(changes.empty() ? "DM_UI_CHANGES_NONE" : "DM_UI_CHANGES_TEXT");
     r.headers = {ui("DM_UI_COL_SETTING"), ui("DM_UI_COL_IN_PANEL"), ui("DM_UI_COL_NEW")};
     r.acceptText = ui("DM_UI_WRITE_BUTTON");
-    const Lang lang = language();
     for (const fields::FieldChange& c : changes) {
         const fields::FieldDef& def = *c.field.def;
         QString before, after;
@@ -82,10 +99,10 @@ ReviewList changeReview(const std::vector<fields::FieldChange>& changes)
             const auto* b = std::get_if<std::string>(&c.after);
             after = ui("DM_UI_BYTES_DIFFER") + QString::number(a && b ? bytesThatDiffer(*a, *b) : 0);
         } else {
-            before = oneLine(qs(fields::displayValue(c.field, c.before, lang)));
-            after = oneLine(qs(fields::displayValue(c.field, c.after, lang)));
+            before = valueText(c.field, c.before);
+            after = valueText(c.field, c.after);
         }
-        r.rows.push_back({ReviewList::Mark::None, {qs(fields::fieldLabel(c.field, lang)), before, after}});
+        r.rows.push_back({ReviewList::Mark::None, {fieldName(c.field), before, after}, qs(c.field.key)});
     }
     return r;
 }
@@ -111,7 +128,7 @@ std::optional<WorkingRecords> recordsOf(const ConfigDatabase& image)
 QString stepLabel(const QString& label)
 {
     const fields::Lookup l = fields::findField(label.toStdString());
-    return l.ref ? qs(fields::fieldLabel(*l.ref, language())) : label;
+    return l.ref ? fieldName(*l.ref) : label;
 }
 
 } // namespace dm::app

@@ -39,8 +39,9 @@ bool runReviewDialog(QWidget* parent, const ReviewList& review)
     items.reserve(review.rows.size());
     for (const ReviewList::Row& row : review.rows) {
         auto* item = new QTreeWidgetItem(row.cells);
+        // Long texts are cut in the cell; the key tells one field from another.
         for (int c = 0; c < row.cells.size(); ++c)
-            item->setToolTip(c, row.cells[c]); // long texts are cut in the cell
+            item->setToolTip(c, row.key.isEmpty() ? row.cells[c] : row.cells[c] + QStringLiteral("\n") + row.key);
         if (row.mark == ReviewList::Mark::Error)
             item->setIcon(0, errorIcon);
         else if (row.mark == ReviewList::Mark::Warning)
@@ -64,10 +65,11 @@ bool runReviewDialog(QWidget* parent, const ReviewList& review)
         buttons->button(QDialogButtonBox::Ok)->setText(review.acceptText);
         QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
         QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-        // Enter alone does not write to the panel.
+        // Enter alone does not go ahead (writing to a panel is not undone).
+        buttons->button(QDialogButtonBox::Ok)->setAutoDefault(false);
         buttons->button(QDialogButtonBox::Cancel)->setDefault(true);
-        buttons->button(QDialogButtonBox::Cancel)->setFocus();
     }
+    list->setFocus(); // the arrows and Page Down scroll the list
     layout->addWidget(buttons);
 
     // Large enough to read the list, never larger than the screen the window is on.

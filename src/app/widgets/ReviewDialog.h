@@ -16,6 +16,7 @@ struct ReviewList {
     struct Row {
         Mark mark = Mark::None;
         QStringList cells;
+        QString key; // what the row is about, for support: shown in its tooltips
     };
     QString title;
     QString text;        // what the list is, and the question, above it
