@@ -110,9 +110,14 @@ TEST(FieldTables, SetThenGetKeepsEverythingElse)
             const Sec sec = static_cast<Sec>(s);
             const auto a = before[sec];
             const auto b = records[sec];
-            for (std::size_t i = 0; i < a.size(); ++i)
-                if (a[i] != b[i] && (sec != f.section || i < f.offset || i >= f.offset + d.width))
-                    ADD_FAILURE() << "setting " << f.key << " changed " << sectionDef(sec).name << " byte " << i;
+            if (sec != f.section) {
+                EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin())) << "setting " << f.key << " changed " << sectionDef(sec).name;
+                continue;
+            }
+            const auto end = f.offset + d.width;
+            EXPECT_TRUE(std::equal(a.begin(), a.begin() + f.offset, b.begin()) &&
+                        std::equal(a.begin() + end, a.end(), b.begin() + end))
+                << "setting " << f.key << " changed bytes outside it";
         }
         ++checked;
     });
