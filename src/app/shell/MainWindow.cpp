@@ -1024,9 +1024,11 @@ void MainWindow::updateCaption()
 
 void MainWindow::updateUndoActions()
 {
-    // "Cofnij: Wejście 3 › Nazwa"
+    // "Cofnij: Wejście 3 › Nazwa"; an "&" in the step is no shortcut mark.
     const auto text = [](std::string_view key, bool can, const QString& step) {
-        return can && !step.isEmpty() ? ui(key) + QStringLiteral(": ") + stepLabel(step) : ui(key);
+        if (!can || step.isEmpty())
+            return ui(key);
+        return ui(key) + QStringLiteral(": ") + stepLabel(step).replace(QLatin1Char('&'), QStringLiteral("&&"));
     };
     undoAct_->setText(text("DM_UI_UNDO", editing_->canUndo(), editing_->undoLabel()));
     redoAct_->setText(text("DM_UI_REDO", editing_->canRedo(), editing_->redoLabel()));
