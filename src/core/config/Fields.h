@@ -58,7 +58,7 @@ struct FieldDef {
     std::string_view key;      // last part of the path ("entry_time_s")
     uint16_t offset;           // from the start of its record
     Kind kind;
-    uint8_t width;             // bytes: of the number, the text field, the block;
+    uint16_t width;            // bytes: of the number, the text field, the block;
                                // Bits/Flag/Enum: of the unit holding the bits (1, 2, 4)
     uint8_t bitLo = 0, bitHi = 0;
     int64_t min = 0, max = 0;  // numbers: limits; texts: the most bytes of text
@@ -67,6 +67,7 @@ struct FieldDef {
     std::string_view unitKey;  // language key of its unit, or empty
     std::span<const EnumItem> items;
     uint8_t options = NoOption;
+    int64_t bias = 0;          // numbers: the value is the stored number plus this (a year kept as year - 1900)
 };
 
 struct RecordDef;

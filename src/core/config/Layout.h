@@ -50,7 +50,14 @@ inline constexpr std::size_t NameField = 21;
 inline constexpr std::size_t Type = 21;           // bits 3-7: input type, bits 0-2: wiring
 inline constexpr unsigned TypeShift = 3;
 inline constexpr std::size_t InZone1 = 23;
+inline constexpr std::size_t Violation = 36;      // notification record
+inline constexpr std::size_t Restore = 79;        // notification record
 } // namespace input
+
+// The notification record inside input and output records.
+namespace notification {
+inline constexpr std::size_t RecordSize = 41;
+} // namespace notification
 
 // OUT: 24 output records.
 namespace out {
@@ -58,7 +65,18 @@ inline constexpr std::size_t Count = 24;
 inline constexpr std::size_t RecordSize = 200;
 inline constexpr std::size_t Name = 0;            // UTF-8
 inline constexpr std::size_t NameField = 21;
+inline constexpr std::size_t SwitchedOn = 108;    // notification record
+inline constexpr std::size_t SwitchedOff = 151;   // notification record
 } // namespace out
+
+// TIMR: 4 timer records of up to 20 moments.
+namespace timer {
+inline constexpr std::size_t Count = 4;
+inline constexpr std::size_t RecordSize = 162;
+inline constexpr std::size_t Moments = 2;
+inline constexpr std::size_t MomentSize = 8;
+inline constexpr std::size_t MaxMoments = 20;
+} // namespace timer
 
 // STREFY: 2 zone records.
 namespace zone {

@@ -1,0 +1,96 @@
+#include "core/config/FieldRules.h"
+
+#include "core/config/Layout.h"
+#include "core/config/ModuleCheck.h"
+
+#include <cctype>
+
+namespace dm::fields {
+
+ZoneBytes inputZoneBytes(bool zone1, bool zone2)
+{
+    if (!zone1 && !zone2)
+        return {1, 0};
+    return {static_cast<uint8_t>(zone1), static_cast<uint8_t>(zone2)};
+}
+
+bool activeWhenApplies(bool zone1, bool zone2)
+{
+    const ZoneBytes z = inputZoneBytes(zone1, zone2);
+    return z.zone1 && z.zone2;
+}
+
+bool sensitivityHoldsOutput(int64_t wiring) { return wiring == kWiringOutputDriven; }
+
+std::string speechMessagesFromText(std::string_view typed)
+{
+    std::string out;
+    for (std::size_t i = 0; i < typed.size() && i < 9 && out.size() < 3; ++i) {
+        const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(typed[i])));
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::string speechMessagesForDisplay(std::string_view stored)
+{
+    std::string out;
+    for (char c : stored) {
+        if (c == '\0')
+            break;
+        if (!out.empty())
+            out.push_back(',');
+        out.push_back(c);
+    }
+    return out;
+}
+
+std::string tcpCodeFromText(std::string_view typed)
+{
+    // Two characters, not two bytes: a Polish letter is one character.
+    std::size_t chars = 0, end = 0;
+    for (std::size_t i = 0; i < typed.size() && chars < 2; ++chars) {
+        const unsigned char c = static_cast<unsigned char>(typed[i]);
+        const std::size_t len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+        i += len;
+        end = std::min(i, typed.size());
+    }
+    return chars < 2 ? std::string() : std::string(typed.substr(0, end));
+}
+
+MomentColumns momentColumns(int64_t mode)
+{
+    switch (mode) {
+    case 0: return {false, true, true, true, false};  // yearly
+    case 1: return {false, false, true, true, false}; // monthly
+    case 2: return {false, false, false, true, true}; // weekly
+    case 3: return {false, false, false, true, false}; // daily
+    case 4: return {true, true, true, true, false};   // fixed date
+    default: return {};                               // off, unknown
+    }
+}
+
+std::vector<Problem> validateRules(const WorkingRecords& records)
+{
+    std::vector<Problem> out;
+    for (const ModuleNumberingProblem& p : checkModuleNumbering(records[Sec::DEV]))
+        out.push_back(Problem{Problem::Severity::Error, "dev.bytes", p.textKey,
+                              {}});
+    for (int n = 1; n <= static_cast<int>(layout::input::Count); ++n) {
+        const std::string prefix = "inputs[" + std::to_string(n) + "].";
+        const auto wiring = findField(prefix + "wiring");
+        const auto sens = findField(prefix + "sensitivity_ms");
+        if (!wiring.ref || !sens.ref)
+            break;
+        if (!sensitivityHoldsOutput(std::get<int64_t>(getValue(records, *wiring.ref))))
+            continue;
+        const int64_t output = std::get<int64_t>(getValue(records, *sens.ref));
+        if (output < 1 || output > static_cast<int64_t>(layout::out::Count))
+            out.push_back(Problem{Problem::Severity::Error, sens.ref->key, "DM_P_DRIVING_OUTPUT",
+                                  {std::to_string(output)}});
+    }
+    return out;
+}
+
+} // namespace dm::fields

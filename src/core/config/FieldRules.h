@@ -1,0 +1,49 @@
+// What the field tables cannot say: rules that tie fields together or turn
+// what an installer types into what the panel stores. Each is small and
+// named, used by the editors, the command line and the checks before a
+// write alike.
+#pragma once
+
+#include "core/config/Configuration.h"
+#include "core/config/Fields.h"
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace dm::fields {
+
+// Inputs: an input always belongs to a zone; with neither box ticked it is
+// in zone 1. Returns the bytes for zone 1 and zone 2.
+struct ZoneBytes {
+    uint8_t zone1, zone2;
+};
+ZoneBytes inputZoneBytes(bool zone1, bool zone2);
+// The "active when" choice only means something for an input in both zones.
+bool activeWhenApplies(bool zone1, bool zone2);
+
+// Inputs wired as "driven by an output" keep the output's number (1-24) in
+// the sensitivity field.
+inline constexpr int64_t kWiringOutputDriven = 5;
+bool sensitivityHoldsOutput(int64_t wiring);
+
+// Speech messages as typed ("1,2,3", "x9"): of the first 9 characters,
+// upper-cased, the hex digits 0-9 and A-F in order, at most three.
+std::string speechMessagesFromText(std::string_view typed);
+// As shown: the stored characters separated by commas ("1,2,3").
+std::string speechMessagesForDisplay(std::string_view stored);
+// The TCP code: the first two characters typed, or nothing when fewer.
+std::string tcpCodeFromText(std::string_view typed);
+
+// Timers: which moment fields a mode uses (the others are stored as zero).
+struct MomentColumns {
+    bool year = false, month = false, day = false, time = false, weekday = false;
+};
+MomentColumns momentColumns(int64_t mode);
+inline constexpr int64_t kTimerModeOff = 5;
+
+// Named checks across fields: module input/output ranges that overlap, an
+// output-driven input without a valid output number.
+std::vector<Problem> validateRules(const WorkingRecords& records);
+
+} // namespace dm::fields

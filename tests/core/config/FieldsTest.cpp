@@ -1,0 +1,284 @@
+// The field tables and the engine that reads them.
+#include "core/config/EditHistory.h"
+#include "core/config/FactoryDefaults.h"
+#include "core/config/FieldRules.h"
+#include "core/config/Fields.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <random>
+
+namespace dm::fields {
+namespace {
+
+// Every bit of every section is named by exactly one field: nothing is
+// silently dropped by an export, and no two fields fight over a bit.
+TEST(FieldTables, EveryBitOfEverySectionIsNamedOnce)
+{
+    std::map<Sec, std::vector<uint8_t>> seen; // bits set per byte
+    for (const SectionTable& t : sectionTables())
+        seen[t.section].assign(sectionDef(t.section).size, 0);
+    forEachField([&](const FieldRef& f) {
+        auto& bytes = seen[f.section];
+        const FieldDef& d = *f.def;
+        ASSERT_LE(f.offset + d.width, bytes.size()) << f.key;
+        if (d.kind == Kind::Bits || d.kind == Kind::Flag || d.kind == Kind::Enum) {
+            ASSERT_LE(d.bitLo, d.bitHi) << f.key;
+            ASSERT_LT(d.bitHi, d.width * 8) << f.key;
+            for (int bit = d.bitLo; bit <= d.bitHi; ++bit) {
+                uint8_t& b = bytes[f.offset + static_cast<std::size_t>(bit / 8)];
+                const uint8_t m = static_cast<uint8_t>(1u << (bit % 8));
+                EXPECT_FALSE(b & m) << f.key << " bit " << bit << " named twice";
+                b |= m;
+            }
+        } else {
+            for (std::size_t i = 0; i < d.width; ++i) {
+                EXPECT_EQ(bytes[f.offset + i], 0) << f.key << " byte " << i << " named twice";
+                bytes[f.offset + i] = 0xFF;
+            }
+        }
+    });
+    for (const auto& [sec, bytes] : seen)
+        for (std::size_t i = 0; i < bytes.size(); ++i)
+            EXPECT_EQ(bytes[i], 0xFF) << sectionDef(sec).name << " byte " << i << " is not named by any field";
+}
+
+TEST(FieldTables, KeysFindTheirFieldsAndTheLayoutOfTheRecords)
+{
+    struct Case {
+        const char* key;
+        Sec sec;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"inputs[1].name", Sec::INPUT, 0},
+        {"inputs[3].delay_s", Sec::INPUT, 2 * 122 + 32},
+        {"inputs[32].restore.flash_sms", Sec::INPUT, 31 * 122 + 79 + 40},
+        {"outputs[24].switched_on.sms_to", Sec::OUT, 4708},
+        {"outputs[24].switched_off.sms_to", Sec::OUT, 4751},
+        {"outputs[24].reserved_192", Sec::OUT, 4792},
+        {"zones[2].exit_time_s", Sec::STREFY, 34 + 24},
+        {"timers[2].moments[5].hour", Sec::TIMR, 162 + 2 + 4 * 8 + 4},
+        {"options.input_group_1", Sec::OPT, 100},
+        {"logbin.bytes", Sec::LOGBIN, 0},
+    };
+    for (const Case& c : cases) {
+        const Lookup l = findField(c.key);
+        ASSERT_TRUE(l.ref) << c.key << ": " << l.error;
+        EXPECT_EQ(l.ref->key, c.key);
+        EXPECT_EQ(l.ref->section, c.sec) << c.key;
+        EXPECT_EQ(l.ref->offset, c.offset) << c.key;
+    }
+    for (const char* bad : {"inputs[0].name", "inputs[33].name", "inputs.name", "zones[1].nope", "inputs[1]",
+                            "inputs[1].violation", "timers[1].moments[21].hour", "options[1].impulse_line", "x.y",
+                            "inputs[1x].name", "", "inputs[1].name.more"}) {
+        const Lookup l = findField(bad);
+        EXPECT_FALSE(l.ref) << bad;
+        EXPECT_FALSE(l.error.empty()) << bad;
+    }
+}
+
+// Random valid values through set and get: what is set reads back, and
+// bytes outside the field do not change.
+TEST(FieldTables, SetThenGetKeepsEverythingElse)
+{
+    std::mt19937 rng(7);
+    WorkingRecords records;
+    for (std::size_t s = 0; s < kSectionCount; ++s)
+        for (uint8_t& b : records[static_cast<Sec>(s)])
+            b = static_cast<uint8_t>(rng());
+    int checked = 0;
+    forEachField([&](const FieldRef& f) {
+        const FieldDef& d = *f.def;
+        Value v;
+        switch (d.kind) {
+        case Kind::Enum: v = d.items[rng() % d.items.size()].raw; break;
+        case Kind::Flag: v = (rng() & 1) != 0; break;
+        case Kind::Utf8Text: v = std::string("Łąka ") + std::to_string(rng() % 100); break;
+        case Kind::CpText: v = std::string("ab"); break;
+        case Kind::Reserved: v = std::string(d.width * 2, 'a'); break;
+        default: v = d.min + static_cast<int64_t>(rng() % static_cast<uint64_t>((d.max - d.min) / d.step + 1)) * d.step;
+        }
+        if (d.kind == Kind::Utf8Text && d.max < 8)
+            return;
+        WorkingRecords before = records;
+        const auto problem = setValue(records, f, v);
+        ASSERT_FALSE(problem) << f.key << ": " << describeProblem(*problem, Lang::English);
+        EXPECT_EQ(getValue(records, f), v) << f.key;
+        for (std::size_t s = 0; s < kSectionCount; ++s) {
+            const Sec sec = static_cast<Sec>(s);
+            const auto a = before[sec];
+            const auto b = records[sec];
+            for (std::size_t i = 0; i < a.size(); ++i)
+                if (a[i] != b[i] && (sec != f.section || i < f.offset || i >= f.offset + d.width))
+                    ADD_FAILURE() << "setting " << f.key << " changed " << sectionDef(sec).name << " byte " << i;
+        }
+        ++checked;
+    });
+    EXPECT_GT(checked, 2000);
+}
+
+TEST(FieldValues, RefusalsNameTheReason)
+{
+    struct Case {
+        const char* key;
+        Value value;
+        std::string_view messageKey;
+    };
+    const Case cases[] = {
+        {"zones[1].entry_time_s", int64_t{601}, "DM_P_RANGE"},
+        {"outputs[1].delay_on_s", int64_t{7}, "DM_P_STEP"},
+        {"inputs[1].wiring", int64_t{7}, "DM_P_ENUM"},
+        {"inputs[1].name", std::string(21, 'x'), "DM_P_TOO_LONG"},
+        {"inputs[1].name", std::string("ąąąąąąąąąąą"), "DM_P_TOO_LONG"}, // 22 bytes
+        {"inputs[1].violation.text", std::string("日本"), "DM_P_CODEPAGE"},
+        {"inputs[1].name", int64_t{3}, "DM_P_KIND"},
+        {"inputs[1].night_line", int64_t{1}, "DM_P_KIND"},
+        {"comm.bytes", std::string("00"), "DM_P_HEX"},
+        {"timers[1].moments[1].year", int64_t{1899}, "DM_P_RANGE"},
+    };
+    for (const Case& c : cases) {
+        const auto f = findField(c.key).ref;
+        ASSERT_TRUE(f) << c.key;
+        WorkingRecords r;
+        const WorkingRecords before = r;
+        const auto p = setValue(r, *f, c.value);
+        ASSERT_TRUE(p) << c.key;
+        EXPECT_EQ(p->messageKey, c.messageKey) << c.key;
+        EXPECT_EQ(p->key, c.key);
+        EXPECT_FALSE(describeProblem(*p, Lang::Polish).empty());
+        EXPECT_EQ(r, before) << c.key << ": a refused value changed the records";
+    }
+}
+
+TEST(FieldValues, TextFormsReadBack)
+{
+    WorkingRecords r;
+    const auto set = [&](const char* key, std::string_view text) {
+        const FieldRef f = *findField(key).ref;
+        auto parsed = parseValue(f, text);
+        ASSERT_TRUE(std::holds_alternative<Value>(parsed)) << key;
+        ASSERT_FALSE(setValue(r, f, std::get<Value>(parsed))) << key;
+        EXPECT_EQ(formatValue(f, getValue(r, f)), text) << key;
+    };
+    set("inputs[2].type", "24h");
+    set("inputs[2].wiring", "2eol_nc");
+    set("inputs[2].night_line", "true");
+    set("timers[1].moments[1].year", "2025");
+    set("outputs[3].on_time_s", "1000000");
+    EXPECT_EQ(r[Sec::TIMR][3], 125); // year - 1900
+    EXPECT_EQ(r[Sec::INPUT][122 + 21], (9 << 3) | 3);
+    // Notification texts lose their Polish letters when stored.
+    const FieldRef text = *findField("inputs[1].violation.text").ref;
+    ASSERT_FALSE(setValue(r, text, std::string("Włamanie łazienka")));
+    EXPECT_EQ(std::get<std::string>(getValue(r, text)), "Wlamanie lazienka");
+    EXPECT_EQ(displayValue(*findField("inputs[2].type").ref, int64_t{9}, Lang::Polish), "10.24H");
+}
+
+TEST(FieldValues, FactoryConfigurationPassesValidation)
+{
+    for (Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+        Configuration c;
+        FactoryOptions o;
+        o.lang = lang;
+        newConfiguration(c, o);
+        for (const Problem& p : validate(c.records()))
+            ADD_FAILURE() << p.key << ": " << describeProblem(p, Lang::English);
+    }
+}
+
+TEST(FieldValues, ValidateFindsValuesAndRulesThatCannotBeWritten)
+{
+    Configuration c;
+    newConfiguration(c);
+    WorkingRecords& r = c.records();
+    r[Sec::STREFY][22] = 0xBC; // entry time 700 s
+    r[Sec::STREFY][23] = 0x02;
+    r[Sec::INPUT][21] = 5;    // input 1 driven by an output ...
+    r[Sec::INPUT][26] = 0;    // ... with no output number
+    r[Sec::INPUT][27] = 0;
+    std::vector<std::string> keys;
+    for (const Problem& p : validate(r))
+        keys.push_back(p.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"zones[1].entry_time_s", "inputs[1].sensitivity_ms"}));
+}
+
+TEST(FieldDiff, ListsChangedFieldsWithLabels)
+{
+    Configuration c;
+    newConfiguration(c);
+    WorkingRecords a = c.records();
+    WorkingRecords b = a;
+    ASSERT_FALSE(setValue(b, *findField("inputs[3].name").ref, std::string("Garaż")));
+    ASSERT_FALSE(setValue(b, *findField("outputs[12].on_time_s").ref, int64_t{90}));
+    ASSERT_FALSE(setValue(b, *findField("options.impulse_line").ref, true));
+    const auto changes = diffRecords(a, b);
+    ASSERT_EQ(changes.size(), 3u);
+    EXPECT_EQ(changes[0].field.key, "inputs[3].name");
+    EXPECT_EQ(changes[1].field.key, "outputs[12].on_time_s");
+    EXPECT_EQ(changes[2].field.key, "options.impulse_line");
+    EXPECT_EQ(std::get<std::string>(changes[0].after), "Garaż");
+    EXPECT_NE(fieldLabel(changes[0].field, Lang::English).find("3"), std::string::npos);
+    EXPECT_TRUE(diffRecords(a, a).empty());
+}
+
+TEST(FieldRules, WhatTheTablesCannotSay)
+{
+    EXPECT_EQ(speechMessagesFromText("1,2,3,4"), "123");
+    EXPECT_EQ(speechMessagesFromText("x9"), "9");
+    EXPECT_EQ(speechMessagesFromText("a,b"), "AB");
+    EXPECT_EQ(speechMessagesFromText("xxxxxxxxx1"), ""); // only the first 9 characters count
+    EXPECT_EQ(speechMessagesForDisplay("123"), "1,2,3");
+    EXPECT_EQ(tcpCodeFromText("A"), "");
+    EXPECT_EQ(tcpCodeFromText("ABC"), "AB");
+    EXPECT_EQ(tcpCodeFromText("ŁĄ1"), "ŁĄ");
+    EXPECT_EQ(inputZoneBytes(false, false).zone1, 1);
+    EXPECT_FALSE(activeWhenApplies(false, false));
+    EXPECT_FALSE(activeWhenApplies(false, true));
+    EXPECT_TRUE(activeWhenApplies(true, true));
+    EXPECT_TRUE(momentColumns(4).year);
+    EXPECT_FALSE(momentColumns(5).time);
+}
+
+TEST(EditHistoryTest, UndoRedoMergeAndSavedState)
+{
+    WorkingRecords r;
+    EditHistory h;
+    const auto edit = [&](const char* key, Value v, const char* merge = "") {
+        WorkingRecords before = r;
+        EXPECT_FALSE(setValue(r, *findField(key).ref, v));
+        return h.record(before, r, key, merge);
+    };
+    EXPECT_FALSE(h.modified());
+    edit("inputs[1].name", std::string("G"), "n1");
+    edit("inputs[1].name", std::string("Ga"), "n1");
+    edit("inputs[1].name", std::string("Gar"), "n1");
+    EXPECT_EQ(h.size(), 1u) << "typing is one step";
+    edit("outputs[2].on_time_s", int64_t{30});
+    EXPECT_TRUE(h.modified());
+    h.markSaved();
+    EXPECT_FALSE(h.modified());
+    const WorkingRecords saved = r;
+    EXPECT_EQ(h.undo(r), std::vector<Sec>{Sec::OUT});
+    EXPECT_TRUE(h.modified());
+    EXPECT_EQ(h.undo(r), std::vector<Sec>{Sec::INPUT});
+    EXPECT_EQ(r, WorkingRecords{});
+    EXPECT_TRUE(h.undo(r).empty());
+    h.redo(r);
+    h.redo(r);
+    EXPECT_EQ(r, saved);
+    EXPECT_FALSE(h.modified());
+    // A new edit after an undo drops the redo steps; the saved state is then unreachable.
+    h.undo(r);
+    edit("zones[1].entry_time_s", int64_t{30});
+    EXPECT_FALSE(h.canRedo());
+    EXPECT_TRUE(h.modified());
+    h.undo(r);
+    EXPECT_TRUE(h.modified());
+    // Nothing changed: no step.
+    EXPECT_FALSE(h.record(r, r, "nothing"));
+}
+
+} // namespace
+} // namespace dm::fields
