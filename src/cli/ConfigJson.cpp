@@ -638,6 +638,11 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
     }
 
     WorkingRecords records = config.records();
+    // NAPIS as a pack would put it, so that taking its working areas back out
+    // at the end keeps the base's keyfob block and NTP host.
+    auto napisRecord = records[Sec::NAPIS];
+    std::memcpy(&napisRecord[napis::Keyfobs], records.keyfobs().data(), napis::KeyfobsSize);
+    std::memcpy(&napisRecord[napis::NtpHost], records.ntpHost().data(), napis::NtpHostSize);
     PanelVersions versions = config.panelVersions();
     BoardId boardId = config.boardId();
     ScreenImage screen = config.screen();
@@ -716,6 +721,8 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
     config.panelVersions() = versions;
     config.boardId() = boardId;
     config.screen() = screen;
+    // The versions go into the database header, which a pack leaves alone.
+    config.resetDatabase();
     return result;
 }
 

@@ -362,7 +362,6 @@ int cmdSet(const Context& ctx)
         printError(text(ctx, "DM_CLI_NOT_WRITTEN"));
         return ExitFailed;
     }
-    fields::syncNapisAreas(records);
     config.records() = std::move(records);
     if (!checkBeforeWrite(ctx, config, file.toStdString()))
         return ExitFailed;
