@@ -29,6 +29,19 @@ void appendString(std::string& out, std::string_view s)
 {
     out += '"';
     for (std::size_t i = 0; i < s.size();) {
+        // Plain characters go in as one run.
+        std::size_t run = i;
+        while (run < s.size()) {
+            const auto c = static_cast<unsigned char>(s[run]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                break;
+            ++run;
+        }
+        if (run > i) {
+            out.append(s.data() + i, run - i);
+            i = run;
+            continue;
+        }
         const auto c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) {
             if (c == '"' || c == '\\') {
@@ -82,12 +95,15 @@ void appendString(std::string& out, std::string_view s)
 void appendHex(std::string& out, std::span<const uint8_t> bytes)
 {
     static const char* const digits = "0123456789abcdef";
-    out += '"';
+    const std::size_t at = out.size();
+    out.resize(at + bytes.size() * 2 + 2);
+    char* p = out.data() + at;
+    *p++ = '"';
     for (const uint8_t b : bytes) {
-        out += digits[b >> 4];
-        out += digits[b & 15];
+        *p++ = digits[b >> 4];
+        *p++ = digits[b & 15];
     }
-    out += '"';
+    *p = '"';
 }
 
 // Indented JSON in the order things are written (QJsonObject would sort the
@@ -341,42 +357,45 @@ private:
         for (auto it = o.begin(); it != o.end(); ++it) {
             const QByteArray k = it.key().toUtf8();
             const std::string_view key(k.constData(), static_cast<std::size_t>(k.size()));
-            const std::string keyPath = path + "." + std::string(key);
-            bool found = false;
-            for (const FieldDef& f : record.fields) {
+            const FieldDef* field = nullptr;
+            for (const FieldDef& f : record.fields)
                 if (f.key == key) {
-                    field(section, f, base + f.offset, it.value(), keyPath);
-                    found = true;
+                    field = &f;
                     break;
                 }
-            }
-            if (found)
+            if (field) {
+                this->field(section, *field, base + field->offset, it.value(), path);
                 continue;
-            for (const fields::Child& c : record.children) {
+            }
+            const fields::Child* child = nullptr;
+            for (const fields::Child& c : record.children)
                 if (c.key == key) {
-                    repeated(section, *c.record, base + c.offset, c.count, it.value(), keyPath);
-                    found = true;
+                    child = &c;
                     break;
                 }
-            }
-            if (!found)
+            const std::string keyPath = path + "." + std::string(key);
+            if (child)
+                repeated(section, *child->record, base + child->offset, child->count, it.value(), keyPath);
+            else
                 errorKey(keyPath, "DM_JSON_UNKNOWN_KEY");
         }
     }
 
-    void field(Sec section, const FieldDef& f, uint32_t offset, const QJsonValue& v, const std::string& path)
+    // `recordPath`: the key of the record holding the field (its own key is
+    // put together only for a message).
+    void field(Sec section, const FieldDef& f, uint32_t offset, const QJsonValue& v, const std::string& recordPath)
     {
         FieldRef ref;
         ref.def = &f;
         ref.section = section;
         ref.offset = offset;
-        ref.key = path;
+        const auto path = [&] { return recordPath + "." + std::string(f.key); };
         Value value;
         switch (f.kind) {
         case Kind::U8: case Kind::U16: case Kind::U32:
         case Kind::I8: case Kind::I16: case Kind::I32: case Kind::Bits:
             if (!integral(v))
-                return errorKey(path, "DM_JSON_EXPECT_INTEGER");
+                return errorKey(path(), "DM_JSON_EXPECT_INTEGER");
             value = static_cast<int64_t>(v.toInteger());
             break;
         case Kind::Enum:
@@ -384,32 +403,32 @@ private:
             if (v.isString()) {
                 auto parsed = fields::parseValue(ref, v.toString().toStdString());
                 if (const auto* p = std::get_if<fields::Problem>(&parsed))
-                    return error(path, fields::describeProblem(*p, lang_));
+                    return error(path(), fields::describeProblem(*p, lang_));
                 value = std::get<Value>(std::move(parsed));
             } else if (integral(v)) {
                 value = static_cast<int64_t>(v.toInteger());
             } else {
-                return errorKey(path, "DM_JSON_EXPECT_TEXT");
+                return errorKey(path(), "DM_JSON_EXPECT_TEXT");
             }
             break;
         case Kind::Flag:
             if (!v.isBool())
-                return errorKey(path, "DM_JSON_EXPECT_BOOLEAN");
+                return errorKey(path(), "DM_JSON_EXPECT_BOOLEAN");
             value = v.toBool();
             break;
         case Kind::Float:
             if (!v.isDouble())
-                return errorKey(path, "DM_JSON_EXPECT_NUMBER");
+                return errorKey(path(), "DM_JSON_EXPECT_NUMBER");
             value = v.toDouble();
             break;
         case Kind::Utf8Text: case Kind::CpText: case Kind::Digits: case Kind::Ipv4: case Kind::Reserved:
             if (!v.isString())
-                return errorKey(path, "DM_JSON_EXPECT_TEXT");
+                return errorKey(path(), "DM_JSON_EXPECT_TEXT");
             value = v.toString().toStdString();
             break;
         }
         if (const auto problem = fields::setValue(records_, ref, value))
-            error(path, fields::describeProblem(*problem, lang_));
+            error(path(), fields::describeProblem(*problem, lang_));
     }
 
     WorkingRecords& records_;

@@ -19,7 +19,7 @@ using namespace dm;
 namespace {
 
 // A configuration whose every field holds a random value its table allows,
-// reserved blocks and undescribed sections random bytes, with a random board
+// reserved blocks and bits and undescribed sections random bytes, with a random board
 // ID, panel versions and screen image.
 void randomConfiguration(Configuration& c, std::mt19937& rng)
 {
@@ -35,7 +35,21 @@ void randomConfiguration(Configuration& c, std::mt19937& rng)
             s += l;
         }
     };
-    fields::forEachField([&](const fields::FieldRef& f) {
+    // Random bytes everywhere first: reserved blocks and bits keep them.
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+        for (uint8_t& b : c.records()[static_cast<Sec>(i)])
+            b = static_cast<uint8_t>(rng());
+    fields::syncNapisAreas(c.records());
+    // The fields to fill, looked up once.
+    static const std::vector<fields::FieldRef> all = [] {
+        std::vector<fields::FieldRef> v;
+        fields::forEachField([&](const fields::FieldRef& f) {
+            if (f.def->kind != fields::Kind::Reserved)
+                v.push_back(f);
+        });
+        return v;
+    }();
+    for (const fields::FieldRef& f : all) {
         const fields::FieldDef& d = *f.def;
         const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(d.max),
                                                        (d.options & fields::MayFill) ? d.width : d.width - 1u);
@@ -58,14 +72,6 @@ void randomConfiguration(Configuration& c, std::mt19937& rng)
             v = std::to_string(pick(0, 255)) + "." + std::to_string(pick(0, 255)) + "." + std::to_string(pick(0, 255))
               + "." + std::to_string(pick(0, 255));
             break;
-        case fields::Kind::Reserved: {
-            static const char* const hex = "0123456789abcdef";
-            std::string s(std::size_t{d.width} * 2, '0');
-            for (char& ch : s)
-                ch = hex[pick(0, 15)];
-            v = s;
-            break;
-        }
         default:
             v = d.min + d.step * pick(0, (d.max - d.min) / d.step);
         }
@@ -76,7 +82,7 @@ void randomConfiguration(Configuration& c, std::mt19937& rng)
                                                               : v))
                 << f.key << ": " << fields::describeProblem(*p, Lang::English);
         }
-    });
+    }
     for (auto& b : c.boardId())
         b = static_cast<uint8_t>(pick(0, 3) == 0 ? 0 : pick(0, 255));
     for (auto& b : c.screen())
