@@ -175,12 +175,19 @@ std::size_t printChanges(const Context& ctx, const Configuration& before, const 
     const std::vector<fields::FieldChange> changes = fields::diffRecords(before.records(), after.records());
     const bool screenDiffers = screens && before.screen() != after.screen();
     const std::size_t count = changes.size() + (screenDiffers ? 1 : 0);
+    // Passwords and keys are named, never shown: the list goes to terminals and logs.
+    const auto secret = [](const fields::FieldChange& c) { return (c.field.def->options & fields::Secret) != 0; };
     if (json) {
         QJsonArray list;
         for (const fields::FieldChange& c : changes) {
             QJsonObject o;
             o[QStringLiteral("key")] = QString::fromStdString(c.field.key);
             o[QStringLiteral("label")] = QString::fromStdString(fields::fieldLabel(c.field, ctx.lang));
+            if (secret(c)) {
+                o[QStringLiteral("secret")] = true;
+                list.append(o);
+                continue;
+            }
             o[QStringLiteral("old")] = configjson::jsonValue(c.field, c.before);
             o[QStringLiteral("new")] = configjson::jsonValue(c.field, c.after);
             o[QStringLiteral("old_text")] = QString::fromStdString(fields::displayValue(c.field, c.before, ctx.lang));
@@ -193,10 +200,14 @@ std::size_t printChanges(const Context& ctx, const Configuration& before, const 
         printJson(QJsonDocument(list));
         return count;
     }
-    for (const fields::FieldChange& c : changes)
-        std::cout << fields::fieldLabel(c.field, ctx.lang) << " (" << c.field.key
-                  << "): " << fields::displayValue(c.field, c.before, ctx.lang) << " → "
-                  << fields::displayValue(c.field, c.after, ctx.lang) << '\n';
+    for (const fields::FieldChange& c : changes) {
+        std::cout << fields::fieldLabel(c.field, ctx.lang) << " (" << c.field.key << "): ";
+        if (secret(c))
+            std::cout << "*** → ***\n";
+        else
+            std::cout << fields::displayValue(c.field, c.before, ctx.lang) << " → "
+                      << fields::displayValue(c.field, c.after, ctx.lang) << '\n';
+    }
     if (screenDiffers)
         std::cout << text(ctx, "DM_CLI_SCREEN_IMAGE") << " (screen_image): " << text(ctx, "DM_CLI_DIFFERS") << '\n';
     if (count == 0)
