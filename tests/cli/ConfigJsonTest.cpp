@@ -109,11 +109,12 @@ Configuration factory()
 
 } // namespace
 
-TEST(ConfigJson, RandomConfigurationsComeBackByteForByte)
+// Export -> import -> save of `count` random configurations gives the same files.
+static void randomRoundTrips(int count, uint32_t seed)
 {
-    std::mt19937 rng(20261214);
+    std::mt19937 rng(seed);
     const Configuration base = factory();
-    for (int n = 0; n < 2000; ++n) {
+    for (int n = 0; n < count; ++n) {
         SCOPED_TRACE(n);
         Configuration original;
         randomConfiguration(original, rng);
@@ -130,6 +131,23 @@ TEST(ConfigJson, RandomConfigurationsComeBackByteForByte)
         ASSERT_EQ(fileOf(imported), file);
     }
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSoakImages = 300; // the sanitizer tree runs the same code ten times slower
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSoakImages = 300;
+#else
+constexpr int kSoakImages = 3000;
+#endif
+#else
+constexpr int kSoakImages = 3000;
+#endif
+
+TEST(ConfigJson, RandomConfigurationsComeBackByteForByte) { randomRoundTrips(200, 20261214); }
+
+// Labelled "soak": thousands of images, left out of ./test.sh -L fast.
+TEST(ConfigJsonSoak, ThousandsOfRandomConfigurationsComeBackByteForByte) { randomRoundTrips(kSoakImages, 1214); }
 
 TEST(ConfigJson, AnyJsonIsRefusedCleanlyAndLeavesTheBase)
 {
