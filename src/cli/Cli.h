@@ -6,8 +6,13 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstddef>
 #include <string>
 #include <string_view>
+
+namespace dm {
+class Configuration;
+}
 
 namespace dm::cli {
 
@@ -68,5 +73,23 @@ int cmdEvents(const Context& ctx);
 int cmdEraseEvents(const Context& ctx);
 int cmdDecodeEvents(const Context& ctx);
 int cmdDiscover(const Context& ctx);
+int cmdExport(const Context& ctx);
+int cmdImport(const Context& ctx);
+int cmdGet(const Context& ctx);
+int cmdSet(const Context& ctx);
+int cmdSchema(const Context& ctx);
+int cmdDiff(const Context& ctx);
+int cmdValidate(const Context& ctx);
+
+// Reads the configuration of the panel the options name into `config`
+// (records, board ID, versions); says on standard error why it could not.
+bool readPanelConfiguration(const Context& ctx, Configuration& config);
+// Prints the fields that differ from `before` to `after`, by label, key and
+// both values (and the screen image, when `screens`); returns how many.
+std::size_t printChanges(const Context& ctx, const Configuration& before, const Configuration& after, bool json,
+                         bool screens);
+// The check before a configuration is written (file or panel): errors are
+// named on standard error and stop it (false); warnings are only printed.
+bool checkBeforeWrite(const Context& ctx, const Configuration& config, const std::string& what);
 
 } // namespace dm::cli

@@ -86,6 +86,37 @@ int cmdInfo(const Context& ctx)
     return ExitOk;
 }
 
+namespace {
+
+// Reads the panel's configuration over an open session: the records, and
+// the board ID and versions the panel identified with.
+bool readPanelInto(const Context& ctx, OnlineSession& s, Configuration& config)
+{
+    const auto res = s.run(makeReadConfig(password(ctx).toStdString()), 120000);
+    if (!res || *res != rw::Ok || !s.lastImage()) {
+        printError(res && *res == rw::Refused ? "the panel refused the communication password"
+                                              : "reading the configuration failed");
+        return false;
+    }
+    config.database() = *s.lastImage();
+    if (!config.unpackConfiguration()) {
+        printError(tr("IDS_527", ctx.lang));
+        return false;
+    }
+    const IdentifyInfo& i = s.facts().identify;
+    config.boardId() = i.boardId;
+    config.panelVersions() = {i.softVersion, i.hardVersion, i.formatVersion};
+    return true;
+}
+
+} // namespace
+
+bool readPanelConfiguration(const Context& ctx, Configuration& config)
+{
+    auto s = OnlineSession::open(ctx);
+    return s && readPanelInto(ctx, *s, config);
+}
+
 int cmdReadConfig(const Context& ctx)
 {
     QString out;
@@ -98,24 +129,9 @@ int cmdReadConfig(const Context& ctx)
     }
     Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
     const FileCrypto crypto = settings.fileCrypto();
-    auto s = OnlineSession::open(ctx);
-    if (!s)
-        return ExitFailed;
-    const auto res = s->run(makeReadConfig(password(ctx).toStdString()), 120000);
-    if (!res || *res != rw::Ok || !s->lastImage()) {
-        printError(res && *res == rw::Refused ? "the panel refused the communication password"
-                                              : "reading the configuration failed");
-        return ExitFailed;
-    }
     Configuration config;
-    config.database() = *s->lastImage();
-    if (!config.unpackConfiguration()) {
-        printError(tr("IDS_527", ctx.lang));
+    if (!readPanelConfiguration(ctx, config))
         return ExitFailed;
-    }
-    const IdentifyInfo& i = s->facts().identify;
-    config.boardId() = i.boardId;
-    config.panelVersions() = {i.softVersion, i.hardVersion, i.formatVersion};
     const RpnResult saved = saveConfigurationFile(config, out.toStdString(), crypto);
     if (!saved.ok()) {
         printError(out.toStdString() + ": " + describeRpnResult(saved, ctx.lang));
@@ -129,9 +145,12 @@ int cmdWriteConfig(const Context& ctx)
 {
     QString file;
     QString encoding = QStringLiteral("auto");
+    bool dryRun = false;
     for (int i = 0; i < ctx.args.size(); ++i) {
         if (ctx.args[i] == QLatin1String("--encoding") && i + 1 < ctx.args.size())
             encoding = ctx.args[++i];
+        else if (ctx.args[i] == QLatin1String("--dry-run"))
+            dryRun = true;
         else if (file.isEmpty() && !ctx.args[i].startsWith(QLatin1String("--")))
             file = ctx.args[i];
         else
@@ -140,7 +159,7 @@ int cmdWriteConfig(const Context& ctx)
     static const QStringList encodings = {QStringLiteral("auto"), QStringLiteral("full"), QStringLiteral("changes"),
                                           QStringLiteral("compressed")};
     if (file.isEmpty() || !encodings.contains(encoding)) {
-        printError("usage: dravalon write-config FILE.rpn [--encoding auto|full|changes|compressed]");
+        printError("usage: dravalon write-config FILE.rpn [--encoding auto|full|changes|compressed] [--dry-run]");
         return ExitUsage;
     }
     Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
@@ -162,6 +181,17 @@ int cmdWriteConfig(const Context& ctx)
             printError(file.toStdString() + ": " + text(ctx, p.textKey) + " (" + which + ")");
         }
         return ExitFailed;
+    }
+    if (!checkBeforeWrite(ctx, config, file.toStdString()))
+        return ExitFailed;
+    if (dryRun) {
+        // What the write would change, against what the panel holds now.
+        Configuration panel;
+        if (!readPanelConfiguration(ctx, panel))
+            return ExitFailed;
+        printChanges(ctx, panel, config, ctx.json, false);
+        std::cerr << text(ctx, "DM_CLI_DRY_RUN") << '\n';
+        return ExitOk;
     }
     if (config.packConfiguration() == 0) {
         printError(tr("IDS_556", ctx.lang));

@@ -97,12 +97,6 @@ InputEditorPage::InputEditorPage(ConfigEditing& editing, QWidget* parent)
 {
     setObjectName(QStringLiteral("inputeditorpage"));
     build();
-    connect(&editing_, &ConfigEditing::recordsChanged, this, [this](const std::vector<Sec>& sections, QObject* origin) {
-        if (origin == this)
-            return;
-        if (std::ranges::any_of(sections, [](Sec s) { return s == Sec::INPUT || s == Sec::OPT; }))
-            showConfiguration(editing_.config());
-    });
     retranslate();
 }
 

@@ -150,10 +150,6 @@ ZoneEditorPage::ZoneEditorPage(ConfigEditing& editing, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(area);
 
-    connect(&editing_, &ConfigEditing::recordsChanged, this, [this](const std::vector<Sec>& sections, QObject* origin) {
-        if (origin != this && std::ranges::find(sections, Sec::STREFY) != sections.end())
-            showState();
-    });
     retranslate();
 }
 

@@ -1,0 +1,65 @@
+// A whole configuration as a JSON document, through the field tables:
+//
+//   {"format": "dravalon-configuration", "version": 1,
+//    "panel": {"software": 26, "hardware": 10}, "board_id": "...",
+//    "sections": {"inputs": [{"name": "...", "violation": {...}}, ...],
+//                 "options": {...}, "comm": {"bytes": "hex"}, ...},
+//    "screen_image": "hex"}
+//
+// Repeated records are arrays in number order, single records objects; every
+// field stands under its key with a readable value (integers, booleans, enum
+// value ids, texts); reserved blocks and sections not described yet are
+// lower-case hex. The document holds everything a configuration file holds,
+// so export, import and save give back the same file byte for byte.
+//
+// The board ID is a text of up to 16 characters U+0000..U+00FF, one per byte
+// (trailing zero bytes left out), so any 16 bytes survive.
+#pragma once
+
+#include "core/config/Configuration.h"
+#include "core/config/Fields.h"
+#include "core/text/Texts.h"
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QJsonObject>
+#include <QJsonValue>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace dm::configjson {
+
+inline constexpr const char* kFormat = "dravalon-configuration";
+inline constexpr int kVersion = 1;
+// The largest document an import reads; a full export is about 250 kB.
+inline constexpr std::size_t kMaxDocumentSize = 16u << 20;
+// Errors collected before the rest are only counted.
+inline constexpr std::size_t kMaxErrors = 100;
+
+// The configuration as an indented JSON document (UTF-8, fields in table
+// order), ending with a line feed.
+std::string exportJson(const Configuration& config);
+
+struct ImportResult {
+    // "KEY: reason", in document order; at most kMaxErrors.
+    std::vector<std::string> errors;
+    std::size_t moreErrors = 0; // errors beyond those listed
+    bool ok() const { return errors.empty(); }
+};
+
+// Applies every key of the document to `config` (the base: factory defaults
+// or a loaded file). Refuses unknown keys, values of the wrong JSON kind and
+// values the field cannot hold, naming each by its key; on any error
+// `config` is left as it was.
+ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang);
+
+// A JSON Schema (draft 2020-12) of the document, made from the tables.
+QJsonObject schema();
+
+// One field's value as it stands in the document (enums by value id when an
+// item names the raw value).
+QJsonValue jsonValue(const fields::FieldRef& field, const fields::Value& value);
+
+} // namespace dm::configjson

@@ -1,0 +1,234 @@
+// The configuration as a JSON document, in process: random configurations
+// go out and come back byte for byte, and any JSON is refused cleanly.
+#include "cli/ConfigJson.h"
+
+#include "core/config/ConfigFile.h"
+#include "core/config/FactoryDefaults.h"
+#include "core/config/Fields.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace dm;
+
+namespace {
+
+// A configuration whose every field holds a random value its table allows,
+// reserved blocks and bits and undescribed sections random bytes, with a random board
+// ID, panel versions and screen image.
+void randomConfiguration(Configuration& c, std::mt19937& rng)
+{
+    auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
+    static const char* const letters[] = {"a", "Z", "7", " ", "-", "ą", "ł", "Ż", "ś", "é", "."};
+    auto text = [&](std::size_t room, bool ascii) {
+        std::string s;
+        const std::size_t want = static_cast<std::size_t>(pick(0, static_cast<int64_t>(room)));
+        while (true) {
+            const std::string l = letters[pick(0, ascii ? 4 : 10)];
+            if (s.size() + l.size() > want)
+                return s;
+            s += l;
+        }
+    };
+    // Random bytes everywhere first: reserved blocks and bits keep them.
+    for (std::size_t i = 0; i < kSectionCount; ++i)
+        for (uint8_t& b : c.records()[static_cast<Sec>(i)])
+            b = static_cast<uint8_t>(rng());
+    fields::syncNapisAreas(c.records());
+    // The fields to fill, looked up once.
+    static const std::vector<fields::FieldRef> all = [] {
+        std::vector<fields::FieldRef> v;
+        fields::forEachField([&](const fields::FieldRef& f) {
+            if (f.def->kind != fields::Kind::Reserved)
+                v.push_back(f);
+        });
+        return v;
+    }();
+    for (const fields::FieldRef& f : all) {
+        const fields::FieldDef& d = *f.def;
+        const std::size_t room = std::min<std::size_t>(static_cast<std::size_t>(d.max),
+                                                       (d.options & fields::MayFill) ? d.width : d.width - 1u);
+        fields::Value v;
+        switch (d.kind) {
+        case fields::Kind::Enum: v = d.items[static_cast<std::size_t>(pick(0, static_cast<int64_t>(d.items.size()) - 1))].raw; break;
+        case fields::Kind::Flag: v = pick(0, 1) == 1; break;
+        case fields::Kind::Float: v = static_cast<double>(static_cast<float>(pick(-100000, 100000)) / 64.0f); break;
+        case fields::Kind::Utf8Text: v = text(room, false); break;
+        // Polish letters are in the code page ("é" too); two bytes each in UTF-8, one stored.
+        case fields::Kind::CpText: v = text(room, false); break;
+        case fields::Kind::Digits: {
+            std::string s(static_cast<std::size_t>(pick(0, static_cast<int64_t>(room))), '0');
+            for (char& ch : s)
+                ch = static_cast<char>('0' + pick(0, 9));
+            v = s;
+            break;
+        }
+        case fields::Kind::Ipv4:
+            v = std::to_string(pick(0, 255)) + "." + std::to_string(pick(0, 255)) + "." + std::to_string(pick(0, 255))
+              + "." + std::to_string(pick(0, 255));
+            break;
+        default:
+            v = d.min + d.step * pick(0, (d.max - d.min) / d.step);
+        }
+        if (auto p = fields::setValue(c.records(), f, v)) {
+            // A text over its room in code-page bytes: store a plain one instead.
+            ASSERT_FALSE(fields::setValue(c.records(), f, d.kind == fields::Kind::Utf8Text || d.kind == fields::Kind::CpText
+                                                              ? fields::Value{std::string("x")}
+                                                              : v))
+                << f.key << ": " << fields::describeProblem(*p, Lang::English);
+        }
+    }
+    for (auto& b : c.boardId())
+        b = static_cast<uint8_t>(pick(0, 3) == 0 ? 0 : pick(0, 255));
+    for (auto& b : c.screen())
+        b = static_cast<uint8_t>(pick(0, 255));
+    c.panelVersions() = {static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 255)), 26};
+    // The header carries the versions; a pack does not write them.
+    c.resetDatabase();
+}
+
+std::vector<uint8_t> fileOf(Configuration& c)
+{
+    EXPECT_EQ(c.packConfiguration(), kConfigDatabaseSize);
+    return buildConfigurationFile(c, FileCrypto::builtin());
+}
+
+Configuration factory()
+{
+    Configuration c;
+    FactoryOptions o;
+    o.randomBytes = [](std::span<uint8_t> b) { std::fill(b.begin(), b.end(), uint8_t{7}); };
+    newConfiguration(c, o);
+    return c;
+}
+
+} // namespace
+
+// Export -> import -> save of `count` random configurations gives the same files.
+static void randomRoundTrips(int count, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    const Configuration base = factory();
+    for (int n = 0; n < count; ++n) {
+        SCOPED_TRACE(n);
+        Configuration original;
+        randomConfiguration(original, rng);
+        const std::vector<uint8_t> file = fileOf(original);
+
+        Configuration loaded;
+        ASSERT_TRUE(loadConfigurationBytes(loaded, file, FileCrypto::builtin()).ok());
+        const std::string json = configjson::exportJson(loaded);
+
+        Configuration imported = base;
+        const configjson::ImportResult r = configjson::importJson(QByteArrayView(json.data(), static_cast<qsizetype>(json.size())),
+                                                                  imported, Lang::English);
+        ASSERT_TRUE(r.ok()) << r.errors.front();
+        ASSERT_EQ(fileOf(imported), file);
+    }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kSoakImages = 300; // the sanitizer tree runs the same code ten times slower
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kSoakImages = 300;
+#else
+constexpr int kSoakImages = 3000;
+#endif
+#else
+constexpr int kSoakImages = 3000;
+#endif
+
+TEST(ConfigJson, RandomConfigurationsComeBackByteForByte) { randomRoundTrips(200, 20261214); }
+
+// Labelled "soak": thousands of images, left out of ./test.sh -L fast.
+TEST(ConfigJsonSoak, ThousandsOfRandomConfigurationsComeBackByteForByte) { randomRoundTrips(kSoakImages, 1214); }
+
+TEST(ConfigJson, AnyJsonIsRefusedCleanlyAndLeavesTheBase)
+{
+    const Configuration base = factory();
+    const std::string exported = configjson::exportJson(base);
+    const QJsonObject good = QJsonDocument::fromJson(QByteArray::fromStdString(exported)).object();
+    auto with = [&](const char* section, const QJsonValue& v) {
+        QJsonObject doc = good;
+        QJsonObject sections = doc[QStringLiteral("sections")].toObject();
+        sections[QLatin1String(section)] = v;
+        doc[QStringLiteral("sections")] = sections;
+        return QJsonDocument(doc).toJson();
+    };
+    QJsonArray tooMany;
+    for (int i = 0; i < 100000; ++i)
+        tooMany.append(QJsonObject());
+    QJsonArray wrongTypes{1, true, QJsonArray(), QString("x"), QJsonValue()};
+    const QByteArray deep = QByteArray(100000, '[') + QByteArray(100000, ']');
+
+    struct Case {
+        const char* name;
+        QByteArray json;
+        const char* expected; // in the first error
+    };
+    const Case cases[] = {
+        {"not json", "{\"format\": ", "not a JSON document"},
+        {"deep nesting", deep, "not a JSON document"},
+        {"deep nesting inside", with("inputs", QJsonDocument::fromJson("[" + QByteArray(500, '[') + QByteArray(500, ']') + "]").array()),
+         "inputs[1]: expected an object"},
+        {"an array", "[]", "expected an object"},
+        {"no format", "{\"version\": 1}", "format: not a configuration document"},
+        {"version 2", "{\"format\": \"dravalon-configuration\", \"version\": 2}", "version: document version 2"},
+        {"huge array", with("inputs", tooMany), "inputs: more than 32 records"},
+        {"wrong types", with("inputs", wrongTypes), "inputs[1]: expected an object"},
+        {"section not an object", with("options", 5), "options: expected an object"},
+        {"unknown section", with("bogus", QJsonObject()), "bogus: unknown key"},
+        {"block too short", with("comm", QJsonObject{{"bytes", "00"}}), "comm.bytes: expected 76 hex digits"},
+        {"block not hex", with("comm", QJsonObject{{"bytes", QString(76, QLatin1Char('g'))}}), "comm.bytes: expected 76 hex digits"},
+        {"integer as text", with("options", QJsonObject{{"counter_reset_s", "5"}}), "options.counter_reset_s: expected an integer"},
+        {"fraction", with("options", QJsonObject{{"counter_reset_s", 5.5}}), "options.counter_reset_s: expected an integer"},
+        {"huge number", with("options", QJsonObject{{"counter_reset_s", 1e300}}), "options.counter_reset_s: expected an integer"},
+        {"out of range", with("options", QJsonObject{{"counter_reset_s", 61}}), "options.counter_reset_s: value 61 outside"},
+        {"flag as number", with("options", QJsonObject{{"impulse_line", 1}}), "options.impulse_line: expected true or false"},
+        {"unknown field", with("options", QJsonObject{{"nope", 1}}), "options.nope: unknown key"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Configuration target = base;
+        const configjson::ImportResult r = configjson::importJson(c.json, target, Lang::English);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.errors.front().rfind(c.expected, 0), 0u) << r.errors.front();
+        EXPECT_TRUE(target.records() == base.records());
+        EXPECT_EQ(target.screen(), base.screen());
+    }
+
+    // Every error is collected, up to a bound; the rest are counted.
+    QJsonObject many;
+    for (int i = 0; i < 500; ++i)
+        many[QStringLiteral("k%1").arg(i)] = i;
+    Configuration target = base;
+    const configjson::ImportResult r = configjson::importJson(with("options", many), target, Lang::English);
+    EXPECT_EQ(r.errors.size(), configjson::kMaxErrors);
+    EXPECT_EQ(r.moreErrors, 500 - configjson::kMaxErrors);
+}
+
+TEST(ConfigJson, AnImportAppliesOnlyTheKeysPresent)
+{
+    Configuration c = factory();
+    const Configuration before = c;
+    const QByteArray doc = R"({"format": "dravalon-configuration", "version": 1,
+        "board_id": "AB\u0000\u00ff",
+        "sections": {"inputs": [{}, {}, {"name": "Okno", "violation": {"text": "Włamanie"}}],
+                     "options": {"counter_reset_s": 45}}})";
+    const configjson::ImportResult r = configjson::importJson(doc, c, Lang::English);
+    ASSERT_TRUE(r.ok()) << r.errors.front();
+    const auto changes = fields::diffRecords(before.records(), c.records());
+    std::vector<std::string> keys;
+    for (const auto& ch : changes)
+        keys.push_back(ch.field.key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"inputs[3].name", "inputs[3].violation.text", "options.counter_reset_s"}));
+    const BoardId id{'A', 'B', 0, 0xFF};
+    EXPECT_EQ(c.boardId(), id);
+    EXPECT_EQ(c.screen(), before.screen());
+}
