@@ -3,6 +3,7 @@
 #include "app/pages/ConfigLabels.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
+#include "app/shell/ConfigEditing.h"
 #include "app/shell/DemoPanel.h"
 #include "app/shell/LanScanner.h"
 #include "app/shell/PageRegistry.h"
@@ -116,7 +117,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     statusBar_->setProgressSource([this] { return session_->progressPercent(); });
     session_->setSearchModules(searchAct_->isChecked());
     connect(searchAct_, &QAction::toggled, session_.get(), &SessionController::setSearchModules);
-    context_ = std::make_unique<PageContext>(PageContext{*this, config_, *settings_, *session_, *statusBar_});
+    editing_ = std::make_unique<ConfigEditing>(config_);
+    context_ = std::make_unique<PageContext>(PageContext{*this, config_, *editing_, *settings_, *session_, *statusBar_});
     buildPages();
     setStatusBar(statusBar_);
     connectSession();

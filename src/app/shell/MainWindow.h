@@ -33,6 +33,7 @@ class QUrl;
 
 namespace dm::app {
 
+class ConfigEditing;
 class DemoPanel;
 class LanScanner;
 class EventsPage;
@@ -75,6 +76,7 @@ public:
 
     // What the window shows and holds (for the tests and the screenshots).
     Configuration& config() { return config_; }
+    ConfigEditing& editing() { return *editing_; }
     Settings& settings() { return *settings_; }
     SessionController& session() const { return *session_; }
     LinkTask* task() const { return session_->task(); }
@@ -163,6 +165,7 @@ private:
     MainWindowOptions options_;
     std::unique_ptr<Settings> settings_;
     Configuration config_;
+    std::unique_ptr<ConfigEditing> editing_;
     std::vector<SmsCentre> smsCentres_;
 
     StatusBar* statusBar_ = nullptr;

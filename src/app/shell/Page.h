@@ -14,6 +14,7 @@ class Settings;
 
 namespace dm::app {
 
+class ConfigEditing;
 class LiveViews;
 class SessionController;
 class StatusBar;
@@ -38,6 +39,8 @@ public:
 struct PageContext {
     QWidget& window;
     dm::Configuration& config;
+    // Every edit of the configuration goes through here (undo, redo, "*").
+    ConfigEditing& editing;
     dm::Settings& settings;
     SessionController& session;
     StatusBar& statusBar;
