@@ -13,6 +13,7 @@
 #include "support/SimProcess.h"
 
 #include <QAbstractItemView>
+#include <QAbstractSpinBox>
 #include <QListWidget>
 #include <QAction>
 #include <QAbstractButton>
@@ -119,12 +120,13 @@ public:
 };
 
 // Widgets a user reads or clicks, outermost only (a table's buttons and
-// headers belong to the table).
+// headers belong to the table, a spin box's text field to the spin box).
 QList<QWidget*> leafWidgets(QWidget* page)
 {
     auto isLeaf = [](QWidget* w) {
         return qobject_cast<QAbstractItemView*>(w) || qobject_cast<QLabel*>(w) || qobject_cast<QAbstractButton*>(w)
             || qobject_cast<QLineEdit*>(w) || qobject_cast<QComboBox*>(w) || qobject_cast<QPlainTextEdit*>(w)
+            || qobject_cast<QAbstractSpinBox*>(w)
             || w->objectName().endsWith(QLatin1String("_bar"));
     };
     QList<QWidget*> out;
@@ -688,7 +690,8 @@ private slots:
                 QTRY_COMPARE(w->size(), size);
                 w->setStatusText(QString(500, QLatin1Char('x'))); // a long message is cut with an ellipsis, not the bar
                 for (const char* page : {"connectionpage", "inputspage", "outputspage", "zonespowerpage",
-                                         "modemnetworkpage", "troublespage", "eventspage"}) {
+                                         "modemnetworkpage", "troublespage", "eventspage", "configoutputspage",
+                                         "configtimerspage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());

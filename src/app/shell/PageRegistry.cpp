@@ -3,6 +3,8 @@
 #include "app/pages/ConnectionPage.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
+#include "app/pages/OutputConfigPage.h"
+#include "app/pages/TimersPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -59,6 +61,9 @@ const std::vector<PageEntry>& entries()
         {"status.modem_network", "status", "DM_VIEW_MODEM_NETWORK", "", {}, livePage(LiveViews::View::ModemNetwork)},
         {"status.troubles", "status", "DM_VIEW_TROUBLES", "", {}, livePage(LiveViews::View::Troubles)},
         {"events", "events", "DM_VIEW_EVENTS", "", {}, makeEventsPage},
+        {"config.outputs", "config", "DM_UI_PAGE_OUTPUTS", "", {Sec::OUT, Sec::OPT},
+         [](PageContext& ctx) { return new OutputConfigPage(ctx); }},
+        {"config.timers", "config", "DM_UI_PAGE_TIMERS", "", {Sec::TIMR}, [](PageContext& ctx) { return new TimersPage(ctx); }},
     };
     return list;
 }
