@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace dm::fields {
 namespace {
@@ -110,13 +113,85 @@ TEST(FieldTables, SetThenGetKeepsEverythingElse)
             const Sec sec = static_cast<Sec>(s);
             const auto a = before[sec];
             const auto b = records[sec];
-            for (std::size_t i = 0; i < a.size(); ++i)
-                if (a[i] != b[i] && (sec != f.section || i < f.offset || i >= f.offset + d.width))
-                    ADD_FAILURE() << "setting " << f.key << " changed " << sectionDef(sec).name << " byte " << i;
+            if (sec != f.section) {
+                EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin())) << "setting " << f.key << " changed " << sectionDef(sec).name;
+                continue;
+            }
+            const auto end = f.offset + d.width;
+            EXPECT_TRUE(std::equal(a.begin(), a.begin() + f.offset, b.begin()) &&
+                        std::equal(a.begin() + end, a.end(), b.begin() + end))
+                << "setting " << f.key << " changed bytes outside it";
         }
         ++checked;
     });
     EXPECT_GT(checked, 2000);
+}
+
+// Every label, unit and choice the tables name has a text in each language,
+// and the texts tell the fields of a record (and the choices of a field)
+// apart: a diff line or a combo box that shows two alike is useless.
+TEST(FieldTables, LabelsAndChoicesHaveDistinctTextsInEveryLanguage)
+{
+    const Lang langs[] = {Lang::Polish, Lang::English, Lang::Slovak};
+    const auto expectText = [&](std::string_view key, const std::string& where) {
+        for (Lang lang : langs)
+            EXPECT_FALSE(builtinText(key, lang).empty())
+                << where << ": " << key << " has no text in language " << static_cast<int>(lang);
+    };
+    const auto expectDistinct = [&](const std::vector<std::string_view>& keys, const std::string& where) {
+        for (Lang lang : langs) {
+            std::map<std::string_view, std::string_view> seen; // text -> key
+            for (std::string_view key : keys) {
+                const std::string_view text = builtinText(key, lang);
+                const auto [it, fresh] = seen.emplace(text, key);
+                EXPECT_TRUE(fresh || it->second == key) << where << ": " << key << " and " << it->second
+                                                        << " both read \"" << text << "\"";
+            }
+        }
+    };
+    int records = 0;
+    const std::function<void(const RecordDef&, const std::string&)> walk = [&](const RecordDef& r,
+                                                                               const std::string& where) {
+        ++records;
+        std::vector<std::string_view> labels;
+        for (const FieldDef& f : r.fields) {
+            const std::string at = where + "." + std::string(f.key);
+            expectText(f.labelKey, at);
+            if (!f.unitKey.empty())
+                expectText(f.unitKey, at);
+            std::vector<std::string_view> items;
+            for (const EnumItem& i : f.items) {
+                expectText(i.labelKey, at + "=" + std::string(i.value));
+                items.push_back(i.labelKey);
+            }
+            expectDistinct(items, at);
+            if (f.kind != Kind::Reserved && f.labelKey != "DM_F_RESERVED")
+                labels.push_back(f.labelKey);
+        }
+        for (const Child& c : r.children) {
+            expectText(c.labelKey, where + "." + std::string(c.key));
+            labels.push_back(c.labelKey);
+            walk(*c.record, where + "." + std::string(c.key));
+        }
+        expectDistinct(labels, where);
+    };
+    std::vector<std::string_view> sections;
+    for (const SectionTable& t : sectionTables()) {
+        expectText(t.labelKey, std::string(t.key));
+        sections.push_back(t.labelKey);
+        walk(*t.record, std::string(t.key));
+    }
+    expectDistinct(sections, "sections");
+    EXPECT_GT(records, static_cast<int>(kSectionCount)); // the child records were walked too
+
+    // Put together as the window and the command line show them.
+    const FieldRef smsTo = *findField("inputs[3].violation.sms_to").ref;
+    EXPECT_EQ(fieldLabel(smsTo, Lang::Polish), "Wejście 3 › Naruszenie › Sms do");
+    EXPECT_EQ(fieldLabel(smsTo, Lang::English), "Input 3 › Violation › SMS to");
+    EXPECT_EQ(fieldLabel(*findField("timers[2].moments[5].weekday").ref, Lang::Slovak),
+              "Časovač 2 › Okamih 5 › Deň v týždni");
+    EXPECT_EQ(displayValue(*findField("zones[1].entry_time_s").ref, int64_t{30}, Lang::Slovak), "30 s");
+    EXPECT_EQ(displayValue(*findField("timers[1].moments[1].weekday").ref, int64_t{3}, Lang::Polish), "Środa");
 }
 
 TEST(FieldValues, RefusalsNameTheReason)
