@@ -300,7 +300,8 @@ constexpr RecordDef kTimer{"timer", layout::timer::RecordSize, kTimerFields, kTi
 // The input and output options; the rest of the section is kept as blocks
 // until its editors come.
 constexpr FieldDef kOptionFields[] = {
-    reserved("reserved_0", 0, 79),
+    reserved("reserved_0", 0, 78),
+    u8("violation_counter", 78, 0, 64, "DM_F_OPT_VIOLATION_COUNTER"),
     u8("counter_reset_s", 79, 0, 60, "DM_F_OPT_COUNTER_RESET", "DM_U_S"),
     reserved("reserved_80", 80, 6),
     u8("inputs_in_tree", 86, 0, 32, "DM_F_OPT_INPUTS_SHOWN"),
