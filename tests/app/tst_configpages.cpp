@@ -6,6 +6,7 @@
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/MainWindow.h"
 #include "app/widgets/FieldWidgets.h"
+#include "app/widgets/NotificationEditor.h"
 
 #include "core/config/Fields.h"
 
@@ -83,6 +84,7 @@ private slots:
         QCOMPARE(page->output(), 12);
 
         // The on-time of output 12, as the spin box is left.
+        ConfigEditing& e = w->editing();
         auto* onTime = child<QSpinBox>(page, QStringLiteral("out_time"));
         QVERIFY(onTime->isEnabled()); // "MONO"
         const int64_t before = number(*w, "outputs[12].on_time_s");
@@ -123,6 +125,21 @@ private slots:
         QCOMPARE(number(*w, "outputs[12].zone_1"), 0);
         QCOMPARE(number(*w, "outputs[12].zone_2"), 0);
 
+        // The notification of switching on: a recipient and the text.
+        NotificationEditor* on = page->switchedOnEditor();
+        child<QTabWidget>(page, QStringLiteral("outputtabs"))->setCurrentIndex(3);
+        on->findChild<QCheckBox*>(QStringLiteral("sms_to_2"))->setChecked(true);
+        QCOMPARE(number(*w, "outputs[12].switched_on.sms_to"), 0x02);
+        QTest::keyClicks(on->textEdit(), QStringLiteral("Brama 1"));
+        QCOMPARE(std::get<std::string>(value(*w, "outputs[12].switched_on.text")), std::string("Brama 1"));
+        QCOMPARE(int(out[11 * 200 + 108 + 4]), int('B'));
+        e.undo(); // the whole text at once
+        QCOMPARE(std::get<std::string>(value(*w, "outputs[12].switched_on.text")), std::string());
+        QCOMPARE(on->textEdit()->text(), QString());
+        e.undo();
+        QVERIFY(!on->findChild<QCheckBox*>(QStringLiteral("sms_to_2"))->isChecked());
+        child<QTabWidget>(page, QStringLiteral("outputtabs"))->setCurrentIndex(0);
+
         // "BI" greys the on-time out.
         auto* action = child<QComboBox>(page, QStringLiteral("out_type"));
         action->setCurrentIndex(1);
@@ -131,7 +148,6 @@ private slots:
         QVERIFY(!onTime->isEnabled());
 
         // Undo, step by step, and the page shows each state again.
-        ConfigEditing& e = w->editing();
         e.undo(); // action
         QVERIFY(onTime->isEnabled());
         e.undo(); // zone 1

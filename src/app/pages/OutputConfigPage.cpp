@@ -3,6 +3,7 @@
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/StatusBar.h"
 #include "app/widgets/FieldWidgets.h"
+#include "app/widgets/NotificationEditor.h"
 
 #include "core/config/Layout.h"
 #include "core/text/TextCodec.h"
@@ -85,13 +86,18 @@ void OutputConfigPage::build()
     tabs_->addTab(buildGeneralTab(), QString());
     tabs_->addTab(buildSourcesTab(), QString());
     tabs_->addTab(buildControlTab(), QString());
-    tabs_->addTab(buildInputsTab(), QString());
-    switchedOnTab_ = new QWidget;
-    switchedOnTab_->setObjectName(QStringLiteral("outputs_sendgrid_on"));
-    switchedOffTab_ = new QWidget;
-    switchedOffTab_->setObjectName(QStringLiteral("outputs_sendgrid_off"));
-    tabs_->addTab(switchedOnTab_, QString());
-    tabs_->addTab(switchedOffTab_, QString());
+    // Both notifications on one tab, one above the other: six tabs would not
+    // fit beside the list in a small window, and on and off read best together.
+    auto* notes = new QWidget;
+    auto* nv = new QVBoxLayout(notes);
+    switchedOn_ = notificationTab("switched_on", &OutputState::switchedOn);
+    switchedOn_->setObjectName(QStringLiteral("outputs_sendgrid_on"));
+    nv->addWidget(switchedOn_->parentWidget());
+    switchedOff_ = notificationTab("switched_off", &OutputState::switchedOff);
+    switchedOff_->setObjectName(QStringLiteral("outputs_sendgrid_off"));
+    nv->addWidget(switchedOff_->parentWidget());
+    nv->addStretch(1);
+    tabs_->addTab(notes, QString());
 
     auto* outer = new QHBoxLayout(this);
     outer->addWidget(list_);
@@ -107,6 +113,31 @@ QVBoxLayout* column(QWidget* w)
 }
 
 } // namespace
+
+NotificationEditor* OutputConfigPage::notificationTab(const char* record,
+                                                     editors::NotificationState OutputState::*member)
+{
+    auto* editor = new NotificationEditor;
+    const std::string r(record);
+    bindings_.push_back({[this, editor, member] { editor->setState(state_.*member); },
+                         [editor, r](int n) { editor->setRecord(outputKey(n, r)); }});
+    connect(editor, &NotificationEditor::edited, this, [this, editor, member, r](const QString& field) {
+        state_.*member = editor->state();
+        const std::string f = field.toStdString();
+        // Typing into a text cell is one step.
+        commit(r + "." + f, f == "text" || f == "tcp_code" || f == "speech_messages");
+    });
+    // Leaving a text cell shows what was stored ("1,2,3" for the speech messages).
+    connect(editor, &NotificationEditor::editingFinished, this, [this] {
+        editing_.closeMerge();
+        showOutput();
+    });
+    auto* box = new QGroupBox;
+    box->setObjectName(QStringLiteral("group_") + QString::fromStdString(r));
+    auto* v = new QVBoxLayout(box);
+    v->addWidget(editor);
+    return editor;
+}
 
 QCheckBox* OutputConfigPage::sourceCheck(std::string_view key)
 {
@@ -357,14 +388,13 @@ QWidget* OutputConfigPage::buildControlTab()
     choiceGroup("keyfobs", "keyfob_button", &OutputState::keyfobButton, "en_button_id");
     choiceGroup("thermostat_control", "thermostat", &OutputState::thermostat, "en_termo");
     choiceGroup("humidity_thresholds", "humidity_threshold", &OutputState::humidityThreshold, "en_hum");
+    v->addWidget(buildInputsGroup());
     v->addStretch(1);
     return tab;
 }
 
-QWidget* OutputConfigPage::buildInputsTab()
+QGroupBox* OutputConfigPage::buildInputsGroup()
 {
-    auto* tab = new QWidget;
-    auto* v = column(tab);
     auto* group = sourceGroup("control_inputs");
     auto* gv = new QVBoxLayout(group);
     auto* f = new QFormLayout;
@@ -388,9 +418,7 @@ QWidget* OutputConfigPage::buildInputsTab()
         grid->addWidget(box, i / 8, i % 8);
     }
     gv->addLayout(grid);
-    v->addWidget(group);
-    v->addStretch(1);
-    return tab;
+    return group;
 }
 
 // ---------------------------------------------------------------- data flow
@@ -496,9 +524,11 @@ void OutputConfigPage::retranslate()
     tabs_->setTabText(0, ui("DM_UI_OUT_TAB_GENERAL"));
     tabs_->setTabText(1, ui("DM_UI_OUT_TAB_SOURCES"));
     tabs_->setTabText(2, ui("DM_UI_OUT_TAB_CONTROL"));
-    tabs_->setTabText(3, fieldLabelText(*fieldAt(outputKey(1, "control_inputs")).def, lang));
-    tabs_->setTabText(4, qs(trFallback("DM_F_OUT_SWITCHED_ON", lang)));
-    tabs_->setTabText(5, qs(trFallback("DM_F_OUT_SWITCHED_OFF", lang)));
+    tabs_->setTabText(3, ui("DM_UI_OUT_TAB_NOTIFICATIONS"));
+    static_cast<QGroupBox*>(switchedOn_->parentWidget())->setTitle(ui("DM_UI_OUT_NOTE_ON"));
+    static_cast<QGroupBox*>(switchedOff_->parentWidget())->setTitle(ui("DM_UI_OUT_NOTE_OFF"));
+    switchedOn_->retranslate();
+    switchedOff_->retranslate();
     setupFields();
     showOutput();
 }

@@ -26,12 +26,15 @@ class QTabWidget;
 namespace dm::app {
 
 class ConfigEditing;
+class NotificationEditor;
 class StatusBar;
 
 class OutputConfigPage : public Page {
     Q_OBJECT
 public:
     explicit OutputConfigPage(PageContext& ctx, QWidget* parent = nullptr);
+    NotificationEditor* switchedOnEditor() const { return switchedOn_; }
+    NotificationEditor* switchedOffEditor() const { return switchedOff_; }
 
     void retranslate() override;
     void showConfiguration(const dm::Configuration& config) override;
@@ -54,7 +57,7 @@ private:
     QWidget* buildGeneralTab();
     QWidget* buildSourcesTab();
     QWidget* buildControlTab();
-    QWidget* buildInputsTab();
+    QGroupBox* buildInputsGroup();
     QCheckBox* sourceCheck(std::string_view key);
     QGroupBox* sourceGroup(std::string_view key);
     QLabel* fieldLabel(const char* field);
@@ -69,6 +72,7 @@ private:
     void fillList();
     void setupFields();
     void onRecordsChanged(const std::vector<dm::Sec>& sections, QObject* origin);
+    NotificationEditor* notificationTab(const char* record, editors::NotificationState editors::OutputState::*member);
 
     ConfigEditing& editing_;
     StatusBar& statusBar_;
@@ -81,8 +85,8 @@ private:
 
     QListWidget* list_ = nullptr;
     QTabWidget* tabs_ = nullptr;
-    QWidget* switchedOnTab_ = nullptr;
-    QWidget* switchedOffTab_ = nullptr;
+    NotificationEditor* switchedOn_ = nullptr;
+    NotificationEditor* switchedOff_ = nullptr;
 };
 
 } // namespace dm::app

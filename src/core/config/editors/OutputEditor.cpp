@@ -71,6 +71,8 @@ OutputState showOutput(const WorkingRecords& r, int n)
     s.clipCallers = static_cast<uint8_t>(a.number(r, "clip_callers"));
     s.clipAny = a.flag(r, "clip_any");
     s.controlInputs = static_cast<uint32_t>(a.number(r, "control_inputs_mask"));
+    s.switchedOn = showNotification(r, outputKey(n, "switched_on"));
+    s.switchedOff = showNotification(r, outputKey(n, "switched_off"));
     return s;
 }
 
@@ -110,6 +112,8 @@ std::vector<fields::Problem> storeOutput(const OutputState& s, WorkingRecords& r
     a.set(r, "clip_callers", int64_t{s.clipCallers});
     a.set(r, "clip_any", s.clipAny);
     a.set(r, "control_inputs_mask", int64_t{s.controlInputs});
+    storeNotification(s.switchedOn, r, outputKey(n, "switched_on"));
+    storeNotification(s.switchedOff, r, outputKey(n, "switched_off"));
     return a.takeProblems();
 }
 

@@ -6,6 +6,7 @@
 
 #include "core/config/Configuration.h"
 #include "core/config/Fields.h"
+#include "core/config/editors/Notification.h"
 
 #include <array>
 #include <cstdint>
@@ -45,6 +46,8 @@ struct OutputState {
     uint8_t clipCallers = 0;             // bit k-1: phone-book entry k
     bool clipAny = false;                // "Dowolny": any caller
     uint32_t controlInputs = 0;          // bit k-1: input Ik
+    NotificationState switchedOn;        // "Załączenie wyjścia (zmiana z 0->1)"
+    NotificationState switchedOff;       // "Wyłączenie wyjścia (zmiana 1->0)"
 
     bool source(std::string_view key) const;
     void setSource(std::string_view key, bool on);

@@ -120,6 +120,10 @@ TEST(OutputEditor, Output24StaysInsideItsRecord)
     s.clipCallers = 0xFF;
     s.clipAny = true;
     s.controlInputs = 0xFFFFFFFFu;
+    s.switchedOn.recipients[0][0] = true;                        // SMS to entry 1
+    s.switchedOn.text = "Brama otwarta";
+    s.switchedOff.recipients[0][7] = true;                       // SMS to entry 8
+    s.switchedOff.push = true;
     const auto problems = storeOutput(s, r, 24);
     EXPECT_TRUE(problems.empty()) << (problems.empty() ? "" : problems.front().key);
     const auto b = r[Sec::OUT];
@@ -130,9 +134,10 @@ TEST(OutputEditor, Output24StaysInsideItsRecord)
     EXPECT_EQ(u32At(r, 4600 + 36), 1000000u);
     EXPECT_EQ(b[4600 + 94], 1);
     EXPECT_EQ(u32At(r, 4600 + 104), 0xFFFFFFFFu);
-    EXPECT_EQ(outputKey(24, "switched_on.sms_to"), "outputs[24].switched_on.sms_to");
-    EXPECT_EQ(fields::findField(outputKey(24, "switched_on.sms_to")).ref->offset, 4708u);
-    EXPECT_EQ(fields::findField(outputKey(24, "switched_off.sms_to")).ref->offset, 4751u);
+    EXPECT_EQ(b[4708], 0x01);
+    EXPECT_EQ(b[4708 + 4], 'B');
+    EXPECT_EQ(b[4751], 0x80);
+    EXPECT_EQ(b[4751 + 40], 0x04);
     EXPECT_EQ(showOutput(r, 24), s);
 }
 
