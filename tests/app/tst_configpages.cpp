@@ -48,6 +48,20 @@ T* child(QWidget* page, const QString& name)
     return w;
 }
 
+// The window with its unsaved-changes question answered "discard".
+class TestWindow : public MainWindow {
+public:
+    using MainWindow::MainWindow;
+    int unsavedQuestions = 0;
+
+protected:
+    Unsaved askUnsaved(const QString&) override
+    {
+        ++unsavedQuestions;
+        return Unsaved::Discard;
+    }
+};
+
 } // namespace
 
 class TestConfigPages : public QObject {
@@ -56,13 +70,13 @@ class TestConfigPages : public QObject {
 private:
     QTemporaryDir dir_;
 
-    std::unique_ptr<MainWindow> makeWindow()
+    std::unique_ptr<TestWindow> makeWindow()
     {
         MainWindowOptions o;
         o.settingsPath = dir_.filePath(QStringLiteral("config.ini"));
         o.usbLister = [] { return QList<PortEntry>{}; };
         o.linkTimeScale = 0.1;
-        auto w = std::make_unique<MainWindow>(o);
+        auto w = std::make_unique<TestWindow>(o);
         w->setCloseWithoutAsking(true);
         w->resize(1000, 700);
         w->show();
@@ -169,6 +183,7 @@ private slots:
 
         // The chosen output stays chosen when the configuration is shown again.
         w->newConfiguration();
+        QCOMPARE(w->unsavedQuestions, 1);
         QCOMPARE(page->output(), 12);
         QCOMPARE(list->currentRow(), 11);
     }

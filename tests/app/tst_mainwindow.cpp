@@ -7,6 +7,7 @@
 #include "app/shell/PageRegistry.h"
 
 #include "core/config/ConfigFile.h"
+#include "core/config/Fields.h"
 #include "core/events/Events.h"
 #include "core/text/Localisation.h"
 #include "sim/LanResponder.h"
@@ -38,6 +39,7 @@
 #include <QScopeGuard>
 #include <QSettings>
 #include <QStatusBar>
+#include <QTableWidget>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -51,6 +53,7 @@
 #include <sys/stat.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <random>
 
@@ -106,8 +109,31 @@ protected:
         return a;
     }
     void showModules(const QString& text) override { moduleReports << text; }
+    Unsaved askUnsaved(const QString& text) override
+    {
+        unsavedQuestions << text;
+        if (unsavedAnswers.empty())
+            return Unsaved::Discard;
+        const Unsaved a = unsavedAnswers.front();
+        unsavedAnswers.pop_front();
+        return a;
+    }
+    bool askReview(const ReviewList& review) override
+    {
+        reviews << review;
+        if (reviewAnswers.empty())
+            return true;
+        const bool a = reviewAnswers.front();
+        reviewAnswers.pop_front();
+        return a;
+    }
 
 public:
+    using MainWindow::Unsaved;
+    std::deque<Unsaved> unsavedAnswers; // none left: discard
+    QStringList unsavedQuestions;
+    std::deque<bool> reviewAnswers;     // none left: go ahead
+    QList<ReviewList> reviews;
     QStringList infos;
     QStringList textPresets;
     std::optional<QString> textAnswer;
@@ -185,6 +211,33 @@ QStringList qtDialogTexts(QWidget* parent)
             buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString(), lookIn ? lookIn->text() : QString()};
 }
 
+// A field of the tables; the test fails when the key names none.
+fields::FieldRef field(std::string_view key)
+{
+    const fields::Lookup l = fields::findField(key);
+    if (!l.ref)
+        qFatal("no field %s: %s", std::string(key).c_str(), l.error.c_str());
+    return *l.ref;
+}
+
+// How the window names a field: its label, or its key while the language
+// file has no label for it.
+QString label(const fields::FieldRef& f, Lang lang = Lang::Polish)
+{
+    if (trFallback(f.def->labelKey, lang).empty())
+        return QString::fromStdString(f.key);
+    return QString::fromStdString(fields::fieldLabel(f, lang));
+}
+
+// Writes a number into a field's bytes directly, past the checks, as a
+// damaged file or another tool could leave it.
+void putRaw(WorkingRecords& records, const fields::FieldRef& f, uint32_t value)
+{
+    auto bytes = records[f.section];
+    for (int i = 0; i < f.def->width; ++i)
+        bytes[f.offset + static_cast<uint32_t>(i)] = static_cast<uint8_t>(value >> (8 * i));
+}
+
 QString menuTitles(MainWindow& w)
 {
     QStringList t;
@@ -238,7 +291,7 @@ private slots:
         {
             auto w = makeWindow();
             QCOMPARE(language(), Lang::Polish);
-            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("Plik|Centrala|Język|Pomoc")));
+            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("Plik|Edycja|Centrala|Język|Pomoc")));
             QVERIFY(w->windowTitle().startsWith(QStringLiteral("DravalonManager v")));
             int checked = 0;
             for (QAction* a : w->menuActions())
@@ -263,7 +316,7 @@ private slots:
         {
             auto w = makeWindow();
             w->switchLanguage(Lang::English);
-            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("File|Control panel|Language|Help")));
+            QVERIFY(menuTitles(*w).startsWith(QStringLiteral("File|Edit|Control panel|Language|Help")));
             QCOMPARE(w->connectionPage()->modeList()->itemText(3), QStringLiteral("4.Virtual control panel (demo)"));
             w->switchLanguage(Lang::Slovak);
             QVERIFY(menuTitles(*w).startsWith(QStringLiteral("Súbor|")));
@@ -1032,7 +1085,7 @@ private slots:
         auto w = makeWindow();
         auto* toolbar = w->findChild<QToolBar*>(QStringLiteral("mainToolBar"));
         QVERIFY(toolbar);
-        QMenu* languageMenu = w->menuBar()->actions().at(2)->menu();
+        QMenu* languageMenu = w->menuBar()->actions().at(3)->menu();
         for (const Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
             w->switchLanguage(lang);
             // File and panel commands sit side by side: no two buttons read alike.
@@ -1040,7 +1093,7 @@ private slots:
             for (QAction* a : toolbar->actions())
                 if (auto* b = qobject_cast<QToolButton*>(toolbar->widgetForAction(a)))
                     texts << b->text();
-            QCOMPARE(texts.size(), 6);
+            QCOMPARE(texts.size(), 8);
             QCOMPARE(QSet<QString>(texts.begin(), texts.end()).size(), texts.size());
             QVERIFY2(!texts.contains(QString()), qPrintable(texts.join('|')));
             QStringList names;
@@ -1050,7 +1103,7 @@ private slots:
         }
         QCOMPARE(toolbar->actions().at(1)->iconText(), QStringLiteral("Otvoriť súbor"));
         w->switchLanguage(Lang::Polish);
-        QCOMPARE(qobject_cast<QToolButton*>(toolbar->widgetForAction(toolbar->actions().at(5)))->text(),
+        QCOMPARE(qobject_cast<QToolButton*>(toolbar->widgetForAction(w->readAction()))->text(),
                  QStringLiteral("Odczyt z centrali"));
 
         // Every command of the File menu has a key, and no key does two things.
@@ -1115,6 +1168,252 @@ private slots:
                  QStringLiteral("Moduły wykryte przez centralę: KIM-8, QPS-LITE-xx\nModuły w ustawieniach: brak"));
         closeWindow(*w);
         QFile::remove(ini());
+    }
+    // An edit through the editing hub marks the caption and names itself in
+    // the Edit menu; undo and redo walk it back and forth, and every page
+    // that shows the field follows.
+    void anEditMarksTheCaptionAndUndoTakesItBack()
+    {
+        auto w = makeWindow();
+        const fields::FieldRef name = field("outputs[1].name");
+        auto* grid = w->findChild<QTableWidget*>(QStringLiteral("online_wyjscia"));
+        QVERIFY(grid);
+        const QString factoryName = grid->item(0, 2)->text();
+        QVERIFY(!w->windowTitle().startsWith(QLatin1Char('*')));
+        QVERIFY(!w->undoAction()->isEnabled() && !w->redoAction()->isEnabled());
+        QCOMPARE(w->undoAction()->text(), QStringLiteral("Cofnij"));
+        QVERIFY(w->undoAction()->shortcuts().contains(QKeySequence(Qt::CTRL | Qt::Key_Z)));
+        for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+            QVERIFY(w->redoAction()->shortcuts().contains(k));
+
+        QVERIFY(!w->editing().setField(name, std::string("Brama")));
+        QVERIFY(w->windowTitle().startsWith(QStringLiteral("*DravalonManager v")));
+        QCOMPARE(w->undoAction()->text(), QStringLiteral("Cofnij: ") + label(name));
+        QVERIFY(w->undoAction()->isEnabled() && !w->redoAction()->isEnabled());
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("Brama"));
+
+        w->undoAction()->trigger();
+        QVERIFY(!w->windowTitle().startsWith(QLatin1Char('*')));
+        QCOMPARE(grid->item(0, 2)->text(), factoryName);
+        QVERIFY(!w->undoAction()->isEnabled());
+        QCOMPARE(w->redoAction()->text(), QStringLiteral("Ponów: ") + label(name));
+
+        w->redoAction()->trigger();
+        QVERIFY(w->windowTitle().startsWith(QLatin1Char('*')));
+        QCOMPARE(grid->item(0, 2)->text(), QStringLiteral("Brama"));
+        // The step is named in the language of the moment.
+        w->switchLanguage(Lang::English);
+        QCOMPARE(w->undoAction()->text(), QStringLiteral("Undo: ") + label(name, Lang::English));
+        w->switchLanguage(Lang::Polish);
+
+        // A save is the new unchanged state; undoing past it is a change again.
+        w->saveName = dir_.filePath(QStringLiteral("edited.rpn"));
+        QVERIFY(w->saveFileAs());
+        QVERIFY(!w->windowTitle().startsWith(QLatin1Char('*')));
+        w->undoAction()->trigger();
+        QVERIFY(w->windowTitle().startsWith(QLatin1Char('*')));
+        closeWindow(*w);
+    }
+
+    // With changes, closing asks Save / Discard / Cancel instead of "Are you sure?".
+    void closingWithChangesAsksWhatToDoWithThem()
+    {
+        auto w = makeWindow();
+        QVERIFY(!w->editing().setField(field("outputs[1].name"), std::string("Brama")));
+
+        w->unsavedAnswers = {TestWindow::Unsaved::Cancel};
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->unsavedQuestions, QStringList{ui("DM_UI_ASK_UNSAVED")});
+        QVERIFY(w->questions.isEmpty());
+        QVERIFY(w->editing().modified());
+
+        // Save, but the file dialog is cancelled: nothing saved, the window stays.
+        w->saveName.clear();
+        w->unsavedAnswers = {TestWindow::Unsaved::Save};
+        QVERIFY(!w->close());
+        QVERIFY(w->isVisible());
+        QVERIFY(w->editing().modified());
+
+        w->unsavedAnswers = {TestWindow::Unsaved::Discard};
+        QVERIFY(w->close());
+        QVERIFY(w->questions.isEmpty());
+        QVERIFY(QFile::exists(ini())); // the usual closing ran
+    }
+
+    // "Nowy", opening a file and a dropped file replace what was edited:
+    // each asks first.
+    void replacingTheConfigurationAsksFirst()
+    {
+        auto w = makeWindow();
+        const QString file = dir_.filePath(QStringLiteral("replace.rpn"));
+        w->saveName = file;
+        QVERIFY(w->saveFileAs());
+        const WorkingRecords saved = w->config().records();
+        const fields::FieldRef name = field("outputs[1].name");
+        QVERIFY(!w->editing().setField(name, std::string("Brama")));
+        const WorkingRecords edited = w->config().records();
+
+        QMimeData mime;
+        mime.setUrls({QUrl::fromLocalFile(file)});
+        const QList<std::pair<const char*, std::function<void()>>> replacing{
+            {"new", [&] { w->newConfiguration(); }},
+            {"open", [&] { w->openName = file; w->openFile(); }},
+            {"drop", [&] {
+                 QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(w.get(), &enter);
+                 QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+                 QApplication::sendEvent(w.get(), &drop);
+             }},
+        };
+        for (const auto& [what, run] : replacing) {
+            w->unsavedQuestions.clear();
+            w->unsavedAnswers = {TestWindow::Unsaved::Cancel};
+            run();
+            QVERIFY2(w->unsavedQuestions.size() == 1, what);
+            QVERIFY2(w->config().records() == edited, what);
+            QVERIFY2(w->editing().modified(), what);
+        }
+
+        // Discard: the file replaces the edits, with nothing to undo.
+        w->unsavedAnswers = {TestWindow::Unsaved::Discard};
+        w->openPath(file);
+        QVERIFY(w->config().records() == saved);
+        QVERIFY(!w->editing().modified() && !w->undoAction()->isEnabled());
+
+        // Save: the edits go to the file first, then "Nowy".
+        QVERIFY(!w->editing().setField(name, std::string("Furtka")));
+        const WorkingRecords furtka = w->config().records();
+        w->unsavedAnswers = {TestWindow::Unsaved::Save};
+        w->newConfiguration();
+        QVERIFY(!(w->config().records() == furtka));
+        QVERIFY(!w->editing().modified());
+        w->openPath(file);
+        QVERIFY(w->config().records() == furtka);
+        closeWindow(*w);
+    }
+
+    // Before a write the fields that differ from the panel's image are
+    // listed; "No" sends nothing. A check error stops a save and a write.
+    void writeListsTheChangesAndChecksFirst()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        VirtualPanel& panel = w->demoPanel()->panel();
+        auto stores = [&] {
+            const auto events = panel.events();
+            return std::count_if(events.begin(), events.end(), [](const EventBytes& e) { return e[7] == 27; });
+        };
+        int reads = 0;
+        connect(&w->session(), &SessionController::configurationRead, this, [&] { ++reads; });
+        QList<int> written;
+        connect(&w->session(), &SessionController::configurationWritten, this, [&](int r) { written << r; });
+        w->readCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(reads, 1, 30000);
+        const auto storedBefore = stores();
+
+        const fields::FieldRef name = field("outputs[1].name");
+        auto shown = [&](const fields::Value& v) { return QString::fromStdString(fields::displayValue(name, v, Lang::Polish)); };
+        const QString panelName = shown(fields::getValue(w->config().records(), name));
+        QVERIFY(!w->editing().setField(name, std::string("Brama")));
+        w->reviewAnswers = {false};
+        w->writeCommand();
+        QCOMPARE(w->reviews.size(), 1);
+        const ReviewList& changes = w->reviews.first();
+        QCOMPARE(changes.title, ui("DM_UI_CHANGES_TITLE"));
+        QCOMPARE(changes.rows.size(), 1);
+        QCOMPARE(changes.rows.first().cells, (QStringList{label(name), panelName, shown(std::string("Brama"))}));
+        QVERIFY(!changes.acceptText.isEmpty());
+        QCOMPARE(written, QList<int>{0});
+        QCOMPARE(stores(), storedBefore);
+        QVERIFY(w->editing().modified());
+
+        // Yes: written, and the window's configuration is the saved state.
+        w->writeCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 30000);
+        QCOMPARE(written.last(), int(rw::Ok));
+        QCOMPARE(stores(), storedBefore + 1);
+        QVERIFY(!w->editing().modified());
+        QVERIFY(!w->windowTitle().startsWith(QLatin1Char('*')));
+
+        // A value past its limits (as raw bytes): listed with its label; no write.
+        const fields::FieldRef entry = field("zones[1].entry_time_s");
+        const auto limit = static_cast<uint32_t>(entry.def->max);
+        QVERIFY(fields::checkValue(entry, int64_t(limit + 1)));
+        const WorkingRecords good = w->config().records();
+        putRaw(w->config().records(), entry, limit + 1);
+        w->reviews.clear();
+        w->writeCommand();
+        QCOMPARE(w->reviews.size(), 1);
+        const ReviewList& problems = w->reviews.first();
+        QVERIFY(problems.acceptText.isEmpty()); // errors cannot be accepted
+        const auto row = std::find_if(problems.rows.begin(), problems.rows.end(),
+                                      [&](const ReviewList::Row& r) { return r.cells.value(1) == label(entry); });
+        QVERIFY(row != problems.rows.end());
+        QCOMPARE(row->mark, ReviewList::Mark::Error);
+        QVERIFY(!row->cells.value(2).isEmpty());
+        QCOMPARE(written.size(), 2);
+        w->config().records() = good;
+
+        // Reading over edits asks first: Cancel keeps them, Discard reads.
+        QVERIFY(!w->editing().setField(name, std::string("Furtka")));
+        w->unsavedAnswers = {TestWindow::Unsaved::Cancel};
+        w->readCommand();
+        QCOMPARE(w->unsavedQuestions.size(), 1);
+        w->unsavedAnswers = {TestWindow::Unsaved::Discard};
+        w->readCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(reads, 2, 30000);
+        QCOMPARE(fields::getValue(w->config().records(), name), fields::Value(std::string("Brama")));
+        QVERIFY(!w->editing().modified() && !w->undoAction()->isEnabled());
+
+        // A new session knows nothing of the panel's image: said, and asked.
+        w->connectCommand(); // disconnects
+        QTRY_VERIFY_WITH_TIMEOUT(!w->task(), 15000);
+        connectDemo(*w);
+        QVERIFY(!w->config().lastExchanged());
+        w->questions.clear();
+        w->reviews.clear();
+        w->answers = {false};
+        w->writeCommand();
+        QCOMPARE(w->questions, QStringList{ui("DM_UI_NO_BASELINE")});
+        QVERIFY(w->reviews.isEmpty() || w->reviews.first().title != ui("DM_UI_CHANGES_TITLE"));
+        closeWindow(*w);
+    }
+    // The check before a save: an error stops it (no file); warnings are
+    // listed and the save goes on only when they are accepted.
+    void saveChecksStopErrorsAndAskAboutWarnings()
+    {
+        auto w = makeWindow();
+        const WorkingRecords good = w->config().records();
+        const QString file = dir_.filePath(QStringLiteral("checked.rpn"));
+        w->saveName = file;
+
+        const fields::FieldRef entry = field("zones[1].entry_time_s");
+        putRaw(w->config().records(), entry, 700); // past its limit of 600 s
+        QVERIFY(fields::checkValue(entry, int64_t(700)));
+        QVERIFY(!w->saveFileAs());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(w->reviews.size(), 1);
+        QVERIFY(w->reviews.first().acceptText.isEmpty());
+        QCOMPARE(w->reviews.first().rows.size(), 1);
+        QCOMPARE(w->reviews.first().rows.first().mark, ReviewList::Mark::Error);
+        QCOMPARE(w->reviews.first().rows.first().cells.value(1), label(entry));
+
+        // A name that is no valid UTF-8 is only a warning.
+        w->config().records() = good;
+        const fields::FieldRef name = field("outputs[2].name");
+        w->config().records()[name.section][name.offset] = 0xFF;
+        w->reviews.clear();
+        w->reviewAnswers = {false, true};
+        QVERIFY(!w->saveFileAs());
+        QVERIFY(!QFile::exists(file));
+        QCOMPARE(w->reviews.size(), 1);
+        QVERIFY(!w->reviews.first().acceptText.isEmpty());
+        QCOMPARE(w->reviews.first().rows.first().mark, ReviewList::Mark::Warning);
+        QCOMPARE(w->reviews.first().rows.first().cells.value(1), label(name));
+        QVERIFY(w->saveFileAs());
+        QVERIFY(QFile::exists(file));
+        closeWindow(*w);
     }
 };
 

@@ -63,7 +63,6 @@ OutputConfigPage::OutputConfigPage(PageContext& ctx, QWidget* parent)
 {
     setObjectName(QStringLiteral("configoutputspage"));
     build();
-    connect(&editing_, &ConfigEditing::recordsChanged, this, &OutputConfigPage::onRecordsChanged);
     retranslate();
 }
 
@@ -500,17 +499,6 @@ void OutputConfigPage::showConfiguration(const Configuration&)
 {
     fillList();
     showOutput();
-}
-
-void OutputConfigPage::onRecordsChanged(const std::vector<Sec>& sections, QObject* origin)
-{
-    if (origin == this)
-        return;
-    if (std::find(sections.begin(), sections.end(), Sec::OUT) != sections.end() ||
-        std::find(sections.begin(), sections.end(), Sec::OPT) != sections.end()) {
-        fillList();
-        showOutput();
-    }
 }
 
 void OutputConfigPage::retranslate()

@@ -1,8 +1,8 @@
 // The output editor "configoutputspage": the list of outputs (number and
 // name) and the editor of the chosen one in tabs: how it works, what switches
 // it, the SMS/DTMF/CLIP/keyfob controls, its control inputs and the two
-// notifications. Every change goes through ConfigEditing at once; the page
-// shows again when another page, undo or redo changed the outputs.
+// notifications. Every change goes through ConfigEditing at once; the shell
+// shows the page again when another page, undo or redo changed the outputs.
 #pragma once
 
 #include "app/shell/Page.h"
@@ -71,7 +71,6 @@ private:
     void showOutput();
     void fillList();
     void setupFields();
-    void onRecordsChanged(const std::vector<dm::Sec>& sections, QObject* origin);
     NotificationEditor* notificationTab(const char* record, editors::NotificationState editors::OutputState::*member);
 
     ConfigEditing& editing_;

@@ -105,14 +105,7 @@ TimersPage::TimersPage(PageContext& ctx, QWidget* parent)
     }
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(tabs_);
-    connect(&editing_, &ConfigEditing::recordsChanged, this, &TimersPage::onRecordsChanged);
     retranslate();
-}
-
-void TimersPage::showTimer(int k)
-{
-    timers_[static_cast<std::size_t>(k - 1)].state = editors::showTimer(editing_.records(), k);
-    fillTimer(k);
 }
 
 void TimersPage::fillTimer(int k)
@@ -273,21 +266,16 @@ void TimersPage::commit(int k, const std::string& field, bool merge)
         statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
 }
 
-void TimersPage::showConfiguration(const Configuration&)
-{
-    for (int k = 1; k <= static_cast<int>(timers_.size()); ++k)
-        showTimer(k);
-}
+void TimersPage::showConfiguration(const Configuration&) { refresh(false); }
 
-void TimersPage::onRecordsChanged(const std::vector<Sec>& sections, QObject* origin)
+void TimersPage::refresh(bool all)
 {
-    if (origin == this || std::find(sections.begin(), sections.end(), Sec::TIMR) == sections.end())
-        return;
-    // Only the timers that changed are filled again: a grid is many widgets.
+    // Only the timers that changed are filled again (after an undo, say): a
+    // grid is many widgets.
     for (int k = 1; k <= static_cast<int>(timers_.size()); ++k) {
         editors::TimerState now = editors::showTimer(editing_.records(), k);
         TimerTab& t = timers_[static_cast<std::size_t>(k - 1)];
-        if (!(now == t.state)) {
+        if (all || !(now == t.state) || t.grid->rowCount() == 0) {
             t.state = std::move(now);
             fillTimer(k);
         }
@@ -315,7 +303,7 @@ void TimersPage::retranslate()
         t.grid->setHorizontalHeaderLabels(labels);
     }
     // The pick lists and tooltips in the cells, in the new language.
-    showConfiguration(editing_.config());
+    refresh(true);
 }
 
 } // namespace dm::app

@@ -47,13 +47,13 @@ private:
         editors::TimerState state;
     };
 
-    void showTimer(int k);
+    // Shows the timers from the records: those whose state changed, or all.
+    void refresh(bool all);
     void fillTimer(int k);
     void fillRow(int k, int row);
     // Stores timer k as one undoable step; `field` names what changed
     // ("mode", "moment_count", "moments[3].hour").
     void commit(int k, const std::string& field, bool merge = false);
-    void onRecordsChanged(const std::vector<dm::Sec>& sections, QObject* origin);
 
     ConfigEditing& editing_;
     StatusBar& statusBar_;

@@ -3,10 +3,10 @@
 #include "app/pages/ConfigLabels.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
-#include "app/shell/ConfigEditing.h"
 #include "app/shell/DemoPanel.h"
 #include "app/shell/LanScanner.h"
 #include "app/shell/PageRegistry.h"
+#include "app/shell/WriteChecks.h"
 
 #include "core/config/ConfigFile.h"
 #include "core/status/Troubles.h"
@@ -46,7 +46,10 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QUrl>
+
+#include <algorithm>
 
 Q_LOGGING_CATEGORY(lcShell, "dravalon.app")
 
@@ -103,7 +106,8 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     for (const QString& p : table.problems)
         qCWarning(lcShell) << "language table:" << p;
 
-    setWindowTitle(QStringLiteral("DravalonManager v") + captionVersion());
+    editing_ = std::make_unique<ConfigEditing>(config_);
+    updateCaption();
     loadSmsCentres();
     setWindowIcon(dotIcon(QColor(0x2e, 0x7d, 0x32)));
 
@@ -117,11 +121,13 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     statusBar_->setProgressSource([this] { return session_->progressPercent(); });
     session_->setSearchModules(searchAct_->isChecked());
     connect(searchAct_, &QAction::toggled, session_.get(), &SessionController::setSearchModules);
-    editing_ = std::make_unique<ConfigEditing>(config_);
-    context_ = std::make_unique<PageContext>(PageContext{*this, config_, *editing_, *settings_, *session_, *statusBar_});
+    context_ = std::make_unique<PageContext>(PageContext{*this, config_, *settings_, *session_, *statusBar_, *editing_});
     buildPages();
     setStatusBar(statusBar_);
     connectSession();
+    connect(editing_.get(), &ConfigEditing::recordsChanged, this, &MainWindow::onRecordsChanged);
+    connect(editing_.get(), &ConfigEditing::modifiedChanged, this, &MainWindow::updateCaption);
+    connect(editing_.get(), &ConfigEditing::historyChanged, this, &MainWindow::updateUndoActions);
 
     // A new configuration to start from; the passwords come from the settings.
     {
@@ -213,6 +219,23 @@ void MainWindow::buildActions()
     exitAct_->setShortcuts(standardKeys(QKeySequence::Quit, QKeySequence(Qt::CTRL | Qt::Key_Q)));
     connect(exitAct_, &QAction::triggered, this, &QWidget::close);
 
+    // Undo and redo: the theme's icons where there is a theme.
+    undoAct_ = new QAction(QIcon::fromTheme(QStringLiteral("edit-undo"), style()->standardIcon(QStyle::SP_ArrowBack)),
+                           QString(), this);
+    undoAct_->setObjectName(QStringLiteral("undoAction"));
+    undoAct_->setShortcuts(standardKeys(QKeySequence::Undo, QKeySequence(Qt::CTRL | Qt::Key_Z)));
+    connect(undoAct_, &QAction::triggered, this, [this] { editing_->undo(); });
+    redoAct_ = new QAction(QIcon::fromTheme(QStringLiteral("edit-redo"), style()->standardIcon(QStyle::SP_ArrowForward)),
+                           QString(), this);
+    redoAct_->setObjectName(QStringLiteral("redoAction"));
+    // Both usual keys, whatever the platform lists.
+    QList<QKeySequence> redoKeys = QKeySequence::keyBindings(QKeySequence::Redo);
+    for (const QKeySequence& k : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)})
+        if (!redoKeys.contains(k))
+            redoKeys << k;
+    redoAct_->setShortcuts(redoKeys);
+    connect(redoAct_, &QAction::triggered, this, [this] { editing_->redo(); });
+
     connectAct_ = new QAction(dotIcon(Qt::gray), QString(), this);
     connectAct_->setObjectName(QStringLiteral("connectAction"));
     connectAct_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_K));
@@ -290,6 +313,10 @@ void MainWindow::buildMenus()
     fileMenu_->addSeparator();
     fileMenu_->addAction(exitAct_);
 
+    editMenu_ = menuBar()->addMenu(QString());
+    editMenu_->addAction(undoAct_);
+    editMenu_->addAction(redoAct_);
+
     panelMenu_ = menuBar()->addMenu(QString());
     panelMenu_->addAction(connectAct_);
     panelMenu_->addAction(readAct_);
@@ -321,6 +348,15 @@ void MainWindow::buildMenus()
     tb->addAction(connectAct_);
     tb->addAction(readAct_);
     tb->addAction(writeAct_);
+    // Last, so on a narrow window they are the ones that go into the
+    // toolbar's overflow menu. Their menu texts name the step; here the
+    // icon says enough.
+    tb->addSeparator();
+    for (QAction* a : {undoAct_, redoAct_}) {
+        tb->addAction(a);
+        if (auto* button = qobject_cast<QToolButton*>(tb->widgetForAction(a)))
+            button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    }
 }
 
 void MainWindow::buildPages()
@@ -411,6 +447,7 @@ void MainWindow::connectSession()
     connect(s, &SessionController::boardIdStored, this,
             [this](const QString& id) { connection_->boardIdField()->setText(id); });
     connect(s, &SessionController::configurationRead, this, &MainWindow::onConfigurationRead);
+    connect(s, &SessionController::configurationWritten, this, &MainWindow::onConfigurationWritten);
     connect(s, &SessionController::modulesFound, this, &MainWindow::onModuleList);
 }
 
@@ -428,6 +465,8 @@ void MainWindow::retranslate()
     saveAct_->setToolTip(ui("DM_UI_TB_SAVE"));
     saveAsAct_->setText(ui("DM_UI_SAVE_AS"));
     exitAct_->setText(ui("DM_UI_EXIT"));
+    editMenu_->setTitle(ui("DM_UI_MENU_EDIT"));
+    updateUndoActions();
     panelMenu_->setTitle(ui("DM_UI_MENU_PANEL"));
     connectAct_->setText(ui(session_->isRunning() ? "DM_UI_DISCONNECT" : "DM_UI_CONNECT"));
     readAct_->setText(ui("DM_UI_READ"));
@@ -493,7 +532,7 @@ void MainWindow::dropEvent(QDropEvent* event)
 QList<QAction*> MainWindow::menuActions() const
 {
     QList<QAction*> out;
-    for (QMenu* m : {fileMenu_, panelMenu_, languageMenu_, helpMenu_})
+    for (QMenu* m : {fileMenu_, editMenu_, panelMenu_, languageMenu_, helpMenu_})
         out << m->menuAction() << m->actions();
     return out;
 }
@@ -685,6 +724,21 @@ std::optional<PanelAddress> MainWindow::askAddress(const QString& title, const Q
     return PanelAddress{hostEdit->text(), portBox->value()};
 }
 
+MainWindow::Unsaved MainWindow::askUnsaved(const QString& text)
+{
+    QMessageBox box(QMessageBox::Question, ui("IDS_207"), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    switch (box.exec()) {
+    case QMessageBox::Save: return Unsaved::Save;
+    case QMessageBox::Discard: return Unsaved::Discard;
+    default: return Unsaved::Cancel;
+    }
+}
+
+bool MainWindow::askReview(const ReviewList& review) { return runReviewDialog(this, review); }
+
 void MainWindow::showModules(const QString& text)
 {
     // Not modal: it comes by itself while the session runs.
@@ -737,19 +791,31 @@ void MainWindow::newConfiguration()
     // write would send them with a new TCP/IP key.
     if (session_->isConnected() && !askYesNo(ui("IDS_207"), ui("DM_UI_ASK_NEW_CONNECTED")))
         return;
+    if (!settleUnsaved())
+        return;
     ::dm::newConfiguration(config_, settings_->factoryOptions(language()));
+    editing_->reset();
     showConfiguration();
     setStatusText(ui("DM_UI_NEW_DONE"), true);
 }
 
 void MainWindow::openFile()
 {
+    // Asked before the file, as the file replaces what was edited.
+    if (!settleUnsaved())
+        return;
     const QString path = askOpenFileName(fileName_);
     if (!path.isEmpty())
-        openPath(path);
+        loadPath(path);
 }
 
 void MainWindow::openPath(const QString& path)
+{
+    if (settleUnsaved())
+        loadPath(path);
+}
+
+void MainWindow::loadPath(const QString& path)
 {
     fileName_ = path;
     const RpnResult r = loadConfigurationFile(config_, path.toStdString(), settings_->fileCrypto());
@@ -768,6 +834,7 @@ void MainWindow::openPath(const QString& path)
             text += QStringLiteral("\n") + qs(n);
         showInfo(text);
     }
+    editing_->reset();
     showConfiguration();
     if (!session_->isConnected()) {
         // The file's panel becomes the one a network connection asks for.
@@ -781,6 +848,8 @@ void MainWindow::openPath(const QString& path)
 bool MainWindow::saveTo(bool ask)
 {
     storePages();
+    if (!checkRecords(config_.records(), [this](const ReviewList& r) { return askReview(r); }))
+        return false;
     if (config_.packConfiguration() == 0) {
         showStatusError(ui("IDS_556"));
         beep(Beep::Error);
@@ -810,7 +879,20 @@ bool MainWindow::saveTo(bool ask)
                   ui("IDS_242"));
     beep(Beep::Info);
     askForName_ = false;
+    editing_->markSaved();
     return true;
+}
+
+bool MainWindow::settleUnsaved()
+{
+    if (!editing_->modified())
+        return true;
+    switch (askUnsaved(ui("DM_UI_ASK_UNSAVED"))) {
+    case Unsaved::Save: return saveFile();
+    case Unsaved::Discard: return true;
+    case Unsaved::Cancel: break;
+    }
+    return false;
 }
 
 bool MainWindow::saveFile() { return saveTo(askForName_); }
@@ -828,7 +910,12 @@ void MainWindow::connectCommand()
     session_->connectCommand({connection_->mode(), connection_->boardIdField()->text(), connection_->tcpKeyField()->text()});
 }
 
-void MainWindow::readCommand() { session_->readCommand(connection_->passwordField()->text()); }
+void MainWindow::readCommand()
+{
+    // The panel's settings replace the edited ones.
+    if (session_->isRunning() && settleUnsaved())
+        session_->readCommand(connection_->passwordField()->text());
+}
 
 void MainWindow::writeCommand()
 {
@@ -894,7 +981,59 @@ void MainWindow::onConfigurationRead(const ConfigDatabase& image)
     }
     // The first save after a read asks where to.
     askForName_ = true;
+    editing_->reset();
     showConfiguration();
+}
+
+void MainWindow::onConfigurationWritten(int result)
+{
+    // Saved when the panel now holds what the window holds (edits made
+    // while the write ran are still unsaved).
+    if (result != rw::Ok || !config_.lastExchanged())
+        return;
+    const std::optional<WorkingRecords> held = recordsOf(*config_.lastExchanged());
+    if (held && *held == config_.records())
+        editing_->markSaved();
+}
+
+void MainWindow::onRecordsChanged(const std::vector<Sec>& sections, QObject* origin)
+{
+    // The pages that edit a changed section show it again; the page that
+    // made the edit shows it already.
+    const auto entries = pageRegistry();
+    for (int i = 0; i < pages_.size(); ++i) {
+        if (pages_[i] == origin)
+            continue;
+        const auto& edits = entries[static_cast<std::size_t>(i)].sections;
+        if (std::ranges::any_of(edits, [&](Sec s) { return std::ranges::find(sections, s) != sections.end(); }))
+            pages_[i]->showConfiguration(config_);
+    }
+    // The live pages name inputs, outputs, zones and modules from it.
+    if (context_->liveViews
+        && std::ranges::any_of(sections, [](Sec s) {
+               return s == Sec::INPUT || s == Sec::OUT || s == Sec::STREFY || s == Sec::DEV;
+           }))
+        context_->liveViews->setConfiguration(config_);
+}
+
+void MainWindow::updateCaption()
+{
+    const bool modified = editing_->modified();
+    setWindowTitle((modified ? QStringLiteral("*") : QString()) + QStringLiteral("DravalonManager v") + captionVersion());
+}
+
+void MainWindow::updateUndoActions()
+{
+    // "Cofnij: Wejście 3 › Nazwa"; an "&" in the step is no shortcut mark.
+    const auto text = [](std::string_view key, bool can, const QString& step) {
+        if (!can || step.isEmpty())
+            return ui(key);
+        return ui(key) + QStringLiteral(": ") + stepLabel(step).replace(QLatin1Char('&'), QStringLiteral("&&"));
+    };
+    undoAct_->setText(text("DM_UI_UNDO", editing_->canUndo(), editing_->undoLabel()));
+    redoAct_->setText(text("DM_UI_REDO", editing_->canRedo(), editing_->redoLabel()));
+    undoAct_->setEnabled(editing_->canUndo());
+    redoAct_->setEnabled(editing_->canRedo());
 }
 
 void MainWindow::onModuleList(const QByteArray& bytes)
@@ -948,7 +1087,8 @@ void MainWindow::closeEvent(QCloseEvent* event)
         event->accept();
         return;
     }
-    if (!closeWithoutAsking_ && !askYesNo(ui("IDS_207"), ui("IDS_206"))) {
+    // With unsaved changes that question is the one asked; else the usual one.
+    if (!closeWithoutAsking_ && (editing_->modified() ? !settleUnsaved() : !askYesNo(ui("IDS_207"), ui("IDS_206")))) {
         event->ignore();
         return;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/pages/ConnectionPage.h"
+#include "app/shell/ConfigEditing.h"
 #include "app/shell/Page.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
@@ -33,7 +34,6 @@ class QUrl;
 
 namespace dm::app {
 
-class ConfigEditing;
 class DemoPanel;
 class LanScanner;
 class EventsPage;
@@ -87,6 +87,8 @@ public:
     QAction* readAction() const { return readAct_; }
     QAction* writeAction() const { return writeAct_; }
     QAction* connectAction() const { return connectAct_; }
+    QAction* undoAction() const { return undoAct_; }
+    QAction* redoAction() const { return redoAct_; }
     ConnectionPage* connectionPage() const { return connection_; }
     LiveViews* liveViews() const { return context_->liveViews; }
     EventsPage* eventsPage() const { return events_; }
@@ -138,6 +140,10 @@ protected:
     std::optional<PanelAddress> askAddress(const QString& title, const QString& host, int port) override;
     // The modules the panel reported, against those the configuration supervises.
     virtual void showModules(const QString& text);
+    // The configuration has changes that were neither saved nor written.
+    enum class Unsaved { Save, Discard, Cancel };
+    virtual Unsaved askUnsaved(const QString& text);
+    bool askReview(const ReviewList& review) override;
 
 private:
     void buildActions();
@@ -161,6 +167,14 @@ private:
     void showVersions(const PanelVersions& v, const BoardId& boardId, int languageVariant);
     void showStatusError(const QString& text);
     bool saveTo(bool ask);
+    // Before the configuration is replaced or the window closes: asks about
+    // unsaved changes. False: the user cancelled (or the save failed).
+    bool settleUnsaved();
+    void loadPath(const QString& path);
+    void onRecordsChanged(const std::vector<Sec>& sections, QObject* origin);
+    void onConfigurationWritten(int result);
+    void updateCaption();
+    void updateUndoActions();
 
     MainWindowOptions options_;
     std::unique_ptr<Settings> settings_;
@@ -184,6 +198,8 @@ private:
     QAction* saveAct_ = nullptr;
     QAction* saveAsAct_ = nullptr;
     QAction* exitAct_ = nullptr;
+    QAction* undoAct_ = nullptr;
+    QAction* redoAct_ = nullptr;
     QAction* connectAct_ = nullptr;
     QAction* readAct_ = nullptr;
     QAction* writeAct_ = nullptr;
@@ -198,6 +214,7 @@ private:
     QAction* englishAct_ = nullptr;
     QAction* slovakAct_ = nullptr;
     QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
     QMenu* panelMenu_ = nullptr;
     QMenu* languageMenu_ = nullptr;
     QMenu* helpMenu_ = nullptr;

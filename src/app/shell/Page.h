@@ -26,8 +26,9 @@ public:
     // Every text the page shows, again from the active language.
     virtual void retranslate() = 0;
     // Editors: fill the controls from the configuration (after a read, an
-    // open, "Nowy"), and put what the user changed back into it (before a
-    // save or a write).
+    // open, "Nowy", and when another page, undo or redo changed a section
+    // the page edits), and put what the user changed back into it (before
+    // a save or a write).
     virtual void showConfiguration(const dm::Configuration& config) { Q_UNUSED(config); }
     virtual void storeConfiguration(dm::Configuration& config) { Q_UNUSED(config); }
     // A panel has been identified (true), or the session is no longer usable (false).
@@ -39,11 +40,12 @@ public:
 struct PageContext {
     QWidget& window;
     dm::Configuration& config;
-    // Every edit of the configuration goes through here (undo, redo, "*").
-    ConfigEditing& editing;
     dm::Settings& settings;
     SessionController& session;
     StatusBar& statusBar;
+    // Every edit of the configuration goes through here (undo, the "*" in
+    // the caption, the other pages shown again).
+    ConfigEditing& editing;
     // The live status pages share one view of the panel's state; the first
     // of them makes it.
     LiveViews* liveViews = nullptr;

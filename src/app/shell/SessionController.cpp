@@ -3,6 +3,7 @@
 #include "app/pages/ConfigLabels.h"
 #include "app/shell/DemoPanel.h"
 #include "app/shell/UiText.h"
+#include "app/shell/WriteChecks.h"
 
 #include "core/config/Layout.h"
 #include "core/config/ModuleCheck.h"
@@ -113,8 +114,10 @@ void SessionController::startTask(TaskOptions o)
             emit statusUpdated(s, report);
     });
     connect(t, &LinkTask::configurationRead, this, [this, current](const ConfigDatabase& d) {
-        if (current())
-            emit configurationRead(d);
+        if (!current())
+            return;
+        syncBaseline();
+        emit configurationRead(d);
     });
     connect(t, &LinkTask::eventsRead, this, [this, current](const QByteArray& records, int count) {
         if (current())
@@ -155,6 +158,7 @@ void SessionController::stop()
     disconnecting_ = false;
     connected_ = false;
     identify_.reset();
+    config_.clearLastExchanged(); // the next session's panel may hold anything
     setLamp(Lamp::Off);
     emit progressMode(ProgressMode::Off);
     emit commandsEnabled(false);
@@ -281,6 +285,7 @@ void SessionController::onConnected(const SessionFacts& facts)
         return;
     connected_ = true;
     identify_ = facts.identify;
+    syncBaseline(); // identify forgets what the panel held
     emit commandsEnabled(true);
     setLamp(Lamp::Connected);
     emit connected(facts);
@@ -303,7 +308,10 @@ void SessionController::onRequestDone(int code, int result)
         if (disconnecting_)
             QTimer::singleShot(0, this, &SessionController::finishDisconnect);
         break;
-    case rq::WriteConfig: emit configurationWritten(result); break;
+    case rq::WriteConfig:
+        syncBaseline();
+        emit configurationWritten(result);
+        break;
     default: break;
     }
 }
@@ -334,10 +342,12 @@ void SessionController::writeCommand()
 {
     if (!task_)
         return;
+    bool askedNotRead = false;
     if (!readingConfiguration_) {
         if (!host_.askYesNo(ui("IDS_207"), ui("DM_UI_NOT_READ_YET")))
             return;
         readingConfiguration_ = true;
+        askedNotRead = true;
     }
     if (identify_ && identify_->softVersion < 13) {
         host_.showError(ui("IDS_557"), ui("IDS_577"));
@@ -347,6 +357,8 @@ void SessionController::writeCommand()
         host_.showError(ui("IDS_4"), ui(problems.front().textKey));
         return;
     }
+    if (!checkRecords(config_.records(), [this](const ReviewList& r) { return host_.askReview(r); }))
+        return;
     if (config_.packConfiguration() == 0) {
         fail(ui("IDS_556"));
         return;
@@ -362,9 +374,34 @@ void SessionController::writeCommand()
             return;
         }
         r.value = WriteFull;
+    } else if (!confirmChanges(image, askedNotRead)) {
+        emit configurationWritten(0); // nothing sent
+        return;
     }
     r.data.assign(image.bytes().begin(), image.bytes().end());
     post(std::move(r), true);
+}
+
+void SessionController::syncBaseline()
+{
+    const std::optional<ConfigDatabase> base = task_ ? task_->baseline() : std::nullopt;
+    if (base)
+        config_.setLastExchanged(*base);
+    else
+        config_.clearLastExchanged();
+}
+
+bool SessionController::confirmChanges(const ConfigDatabase& image, bool askedNotRead)
+{
+    const std::optional<ConfigDatabase>& last = config_.lastExchanged();
+    const std::optional<WorkingRecords> before = last ? recordsOf(*last) : std::nullopt;
+    if (!before) {
+        // Nothing to compare with. Never read: the question above said so.
+        return askedNotRead || host_.askYesNo(ui("IDS_207"), ui("DM_UI_NO_BASELINE"));
+    }
+    // What goes out is the packed image, so that is what is compared.
+    const std::optional<WorkingRecords> after = recordsOf(image);
+    return host_.askReview(changeReview(fields::diffRecords(*before, after ? *after : config_.records())));
 }
 
 // ---------------------------------------------------------------- discovery

@@ -7,6 +7,7 @@
 
 #include "app/pages/ConnectionPage.h"
 #include "app/shell/StatusBar.h"
+#include "app/widgets/ReviewDialog.h"
 
 #include "link/net/Discovery.h"
 #include "link/session/LinkTask.h"
@@ -43,6 +44,9 @@ public:
     virtual std::optional<QString> askText(const QString& title, const QString& label, const QString& preset,
                                            int maxLength) = 0;
     virtual void popup(const QString& text) = 0;
+    // A list to look at (the settings check's problems, the changes a write
+    // makes); true when the user goes ahead.
+    virtual bool askReview(const ReviewList& review) = 0;
 
 protected:
     ~SessionHost() = default;
@@ -71,7 +75,8 @@ public:
     // Connects, or (with a task running) disconnects.
     void connectCommand(const ConnectForm& form);
     void readCommand(const QString& password);
-    // The checks, the question when nothing changed, then the write.
+    // The checks, the list of changes against what the panel holds (or the
+    // question when nothing changed), then the write.
     void writeCommand();
     void switchOutput(int index, bool on);
     // Clears the queue first when `clearQueue`.
@@ -151,6 +156,10 @@ private:
     void onRequestDone(int code, int result);
     void setLamp(Lamp lamp);
     void fail(const QString& text);
+    // The configuration keeps the image the panel was last known to hold.
+    void syncBaseline();
+    // Shows what the write changes against that image; true: go on.
+    bool confirmChanges(const ConfigDatabase& image, bool askedNotRead);
 
     SessionHost& host_;
     Configuration& config_;
