@@ -186,6 +186,12 @@ private slots:
         QCOMPARE(w->unsavedQuestions, 1);
         QCOMPARE(page->output(), 12);
         QCOMPARE(list->currentRow(), 11);
+        // A list of 5 outputs (OPT 87) shows the last one; back at 24, the chosen one again.
+        for (int shown : {5, 24}) {
+            e.apply(QStringLiteral("outputs shown"), [shown](WorkingRecords& r) { r[Sec::OPT][87] = uint8_t(shown); });
+            QCOMPARE(list->count(), shown);
+            QCOMPARE(page->output(), std::min(shown, 12));
+        }
     }
 
     void timerGridAddsAndRemovesMomentsAndUndoRestores()

@@ -446,7 +446,7 @@ void OutputConfigPage::selectOutput(int n)
     if (n == number_ && list_->currentRow() == n - 1)
         return;
     editing_.closeMerge();
-    number_ = n;
+    number_ = chosen_ = n;
     filling_ = true;
     list_->setCurrentRow(n - 1);
     filling_ = false;
@@ -477,7 +477,7 @@ void OutputConfigPage::fillList()
         list_->addItem(QStringLiteral("%1. %2").arg(n).arg(QString::fromStdString(s.name)));
     }
     // The chosen output stays chosen across loads, as long as it is listed.
-    const int keep = std::clamp(number_, 1, shown);
+    const int keep = std::clamp(chosen_, 1, shown);
     list_->setCurrentRow(keep - 1);
     filling_ = false;
     if (keep != number_) {

@@ -77,6 +77,7 @@ private:
     StatusBar& statusBar_;
     editors::OutputState state_;
     int number_ = 1;
+    int chosen_ = 1; // what the user chose; shown again once the list is long enough
     bool filling_ = false;
     std::vector<Binding> bindings_;
     std::vector<std::pair<QLabel*, std::string>> labels_;     // label, its field
