@@ -138,8 +138,11 @@ void TimersPage::fillRow(int k, int row)
     const int m = row + 1;
     const Lang lang = language();
     auto ref = [k, m](const char* field) { return fieldAt(timerKey(k, momentField(m, field))); };
-    auto moment = [this, k, row]() -> TimerMoment& {
-        return timers_[static_cast<std::size_t>(k - 1)].state.moments[static_cast<std::size_t>(row)];
+    // The row's moment; none when a refill made the grid shorter before this
+    // row's old editors are gone.
+    auto moment = [this, k, row]() -> TimerMoment* {
+        auto& moments = timers_[static_cast<std::size_t>(k - 1)].state.moments;
+        return static_cast<std::size_t>(row) < moments.size() ? &moments[static_cast<std::size_t>(row)] : nullptr;
     };
     auto unused = [g, row](int col) {
         g->removeCellWidget(row, col);
@@ -158,7 +161,10 @@ void TimersPage::fillRow(int k, int row)
         setupComboBox(state, ref("state"), lang);
         state->setCurrentIndex(comboIndexOf(state, x.on ? 1 : 0));
         connect(state, &QComboBox::activated, this, [this, k, m, state, moment](int i) {
-            moment().on = state->itemData(i).toLongLong() != 0;
+            TimerMoment* mo = moment();
+            if (!mo)
+                return;
+            mo->on = state->itemData(i).toLongLong() != 0;
             commit(k, momentField(m, "state"));
         });
         place(ColState, state);
@@ -173,7 +179,10 @@ void TimersPage::fillRow(int k, int row)
         setupSpinBox(box, ref(field), lang);
         box->setValue(value);
         connect(box, &QSpinBox::valueChanged, this, [this, k, m, field, member, moment](int v) {
-            moment().*member = v;
+            TimerMoment* mo = moment();
+            if (!mo)
+                return;
+            mo->*member = v;
             commit(k, momentField(m, field), true);
         });
         place(col, box);
@@ -201,10 +210,12 @@ void TimersPage::fillRow(int k, int row)
         // keeps it until it is edited.
         time->setTime(QTime(std::clamp(x.hour, 0, 23), std::clamp(x.minute, 0, 59), std::clamp(x.second, 0, 59)));
         connect(time, &QTimeEdit::timeChanged, this, [this, k, m, moment](QTime v) {
-            TimerMoment& mo = moment();
-            mo.hour = v.hour();
-            mo.minute = v.minute();
-            mo.second = v.second();
+            TimerMoment* mo = moment();
+            if (!mo)
+                return;
+            mo->hour = v.hour();
+            mo->minute = v.minute();
+            mo->second = v.second();
             commit(k, momentField(m, "hour"), true);
         });
         place(ColTime, time);
@@ -218,7 +229,10 @@ void TimersPage::fillRow(int k, int row)
         setupComboBox(day, ref("weekday"), lang);
         day->setCurrentIndex(comboIndexOf(day, x.weekday));
         connect(day, &QComboBox::activated, this, [this, k, m, day, moment](int i) {
-            moment().weekday = static_cast<int>(day->itemData(i).toLongLong());
+            TimerMoment* mo = moment();
+            if (!mo)
+                return;
+            mo->weekday = static_cast<int>(day->itemData(i).toLongLong());
             commit(k, momentField(m, "weekday"));
         });
         place(ColWeekday, day);
