@@ -4,12 +4,16 @@
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
 #include "app/pages/LiveViews.h"
+#include "app/pages/TimersPage.h"
 #include "app/shell/MainWindow.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTableWidget>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -75,6 +79,22 @@ int main(int argc, char** argv)
     inputs->tabs()->setCurrentIndex(0);
     w.showPage(QStringLiteral("zoneeditorpage"));
     shot(QStringLiteral("zoneeditorpage"));
+
+    // The editors: the output page's tabs, and a weekly timer with two moments.
+    w.showPage(QStringLiteral("configoutputspage"));
+    auto* outputTabs = w.page("config.outputs")->findChild<QTabWidget*>(QStringLiteral("outputtabs"));
+    const char* const outputShots[] = {"configoutputspage", "configoutputspage-sources", "configoutputspage-control",
+                                       "configoutputspage-notifications"};
+    for (int t = 0; t < outputTabs->count() && t < 4; ++t) {
+        outputTabs->setCurrentIndex(t);
+        shot(QLatin1String(outputShots[t]));
+    }
+    outputTabs->setCurrentIndex(0);
+    auto* timers = static_cast<TimersPage*>(w.page("config.timers"));
+    w.showPage(timers->objectName());
+    timers->findChild<QRadioButton*>(QStringLiteral("timermode1_2"))->click();
+    qobject_cast<QToolButton*>(timers->grid(1)->cellWidget(0, TimersPage::ColAdd))->click();
+    shot(QStringLiteral("configtimerspage"));
     // The smallest usual screen.
     w.resize(800, 600);
     w.showPage(inputs->objectName());

@@ -744,7 +744,8 @@ private slots:
                 w->setStatusText(QString(500, QLatin1Char('x'))); // a long message is cut with an ellipsis, not the bar
                 for (const char* page : {"connectionpage", "inputspage", "outputspage", "zonespowerpage",
                                          "modemnetworkpage", "troublespage", "eventspage", "inputeditorpage",
-                                         "zoneeditorpage"}) {
+                                         "zoneeditorpage", "configoutputspage",
+                                         "configtimerspage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());

@@ -5,6 +5,8 @@
 #include "app/pages/InputEditorPage.h"
 #include "app/pages/ZoneEditorPage.h"
 #include "app/pages/LiveViews.h"
+#include "app/pages/OutputConfigPage.h"
+#include "app/pages/TimersPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -64,6 +66,9 @@ const std::vector<PageEntry>& entries()
         {"config.inputs", "config", "DM_UI_PAGE_INPUTS", "", {Sec::INPUT, Sec::OPT},
          [](PageContext& ctx) { return new InputEditorPage(ctx.editing); }},
         {"config.zones", "config", "DM_UI_PAGE_ZONES", "", {Sec::STREFY}, [](PageContext& ctx) { return new ZoneEditorPage(ctx.editing); }},
+        {"config.outputs", "config", "DM_UI_PAGE_OUTPUTS", "", {Sec::OUT, Sec::OPT},
+         [](PageContext& ctx) { return new OutputConfigPage(ctx); }},
+        {"config.timers", "config", "DM_UI_PAGE_TIMERS", "", {Sec::TIMR}, [](PageContext& ctx) { return new TimersPage(ctx); }},
     };
     return list;
 }
