@@ -99,8 +99,12 @@ void setupLineEdit(QLineEdit* edit, const fields::FieldRef& field, Lang lang)
     // Characters, at most the field's bytes; the store cuts UTF-8 at a
     // character boundary when Polish letters take two bytes each.
     edit->setMaxLength(static_cast<int>(field.def->max));
-    if (field.def->kind == fields::Kind::Utf8Text)
+    if (field.def->kind == fields::Kind::Utf8Text) {
+        // Pages set their fields up again for each record shown: one validator, replaced.
+        if (auto* old = qobject_cast<Utf8BytesValidator*>(const_cast<QValidator*>(edit->validator())))
+            old->deleteLater();
         edit->setValidator(new Utf8BytesValidator(static_cast<int>(field.def->max), edit));
+    }
     if (field.def->options & fields::Secret)
         edit->setEchoMode(QLineEdit::Password);
     edit->setToolTip(fieldToolTip(field, lang));
