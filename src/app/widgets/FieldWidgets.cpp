@@ -101,8 +101,8 @@ void setupLineEdit(QLineEdit* edit, const fields::FieldRef& field, Lang lang)
     edit->setMaxLength(static_cast<int>(field.def->max));
     if (field.def->kind == fields::Kind::Utf8Text) {
         // Pages set their fields up again for each record shown: one validator, replaced.
-        if (auto* old = qobject_cast<Utf8BytesValidator*>(const_cast<QValidator*>(edit->validator())))
-            old->deleteLater();
+        if (auto* old = dynamic_cast<const Utf8BytesValidator*>(edit->validator()))
+            const_cast<Utf8BytesValidator*>(old)->deleteLater();
         edit->setValidator(new Utf8BytesValidator(static_cast<int>(field.def->max), edit));
     }
     if (field.def->options & fields::Secret)
