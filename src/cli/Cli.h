@@ -1,6 +1,7 @@
 // Shared pieces of the dravalon command-line tool.
 #pragma once
 
+#include "core/config/ConfigFile.h"
 #include "core/text/Texts.h"
 
 #include <QString>
@@ -44,6 +45,9 @@ struct Context {
 std::string text(const Context& ctx, std::string_view key);
 
 void printError(const std::string& message);
+
+// The file scrambler's key and IV from the settings; their warnings printed.
+FileCrypto loadCrypto(const Context& ctx);
 
 // Splits the command's arguments into options it knows and positional ones.
 // Unknown options are a usage error (reported here).

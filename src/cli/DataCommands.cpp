@@ -65,15 +65,6 @@ int usage(const char* synopsis)
     return ExitUsage;
 }
 
-FileCrypto loadCrypto(const Context& ctx)
-{
-    Settings settings(ctx.configPath.isEmpty() ? Settings::defaultPath() : ctx.configPath);
-    const FileCrypto c = settings.fileCrypto();
-    for (const QString& w : settings.warnings())
-        printError(w.toStdString());
-    return c;
-}
-
 bool loadFile(const Context& ctx, const QString& path, Configuration& config)
 {
     const RpnResult r = loadConfigurationFile(config, path.toStdString(), loadCrypto(ctx));

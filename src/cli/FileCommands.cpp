@@ -15,7 +15,6 @@
 #include <iostream>
 
 namespace dm::cli {
-namespace {
 
 FileCrypto loadCrypto(const Context& ctx)
 {
@@ -25,6 +24,8 @@ FileCrypto loadCrypto(const Context& ctx)
         printError(w.toStdString());
     return c;
 }
+
+namespace {
 
 // The message for a load or save outcome, in the context's language.
 std::string describe(const Context& ctx, const RpnResult& r)

@@ -35,14 +35,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// Typing into a text or number field is one undo step; each click is a step
-// of its own.
-QString typingKey(const std::string& key)
-{
-    QWidget* f = QApplication::focusWidget();
-    return qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f) ? QString::fromStdString(key) : QString();
-}
-
 std::string inKey(int n, const std::string& field) { return "inputs[" + std::to_string(n) + "]." + field; }
 std::string optKey(const std::string& field) { return "options." + field; }
 
@@ -544,7 +536,7 @@ void InputEditorPage::editInput(const std::string& field, bool showAgain)
 {
     const std::string key = inKey(n_, field);
     const QString label = qs(fields::fieldLabel(fieldAt(key), language()));
-    editing_.apply(label, [this](WorkingRecords& r) { editors::storeInput(state_, r, n_); }, this, typingKey(key));
+    editing_.apply(label, [this](WorkingRecords& r) { editors::storeInput(state_, r, n_); }, this, typingMergeKey(key));
     if (showAgain)
         showInput();
 }
@@ -553,7 +545,7 @@ void InputEditorPage::editOptions(const std::string& field)
 {
     const std::string key = optKey(field);
     const QString label = qs(fields::fieldLabel(fieldAt(key), language()));
-    editing_.apply(label, [this](WorkingRecords& r) { editors::storeInputOptions(options_, r); }, this, typingKey(key));
+    editing_.apply(label, [this](WorkingRecords& r) { editors::storeInputOptions(options_, r); }, this, typingMergeKey(key));
     if (field == "inputs_in_tree") {
         rebuildList();
         showInput();

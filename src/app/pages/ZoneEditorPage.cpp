@@ -27,14 +27,6 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// Typing into a text or number field is one undo step; each click is a step
-// of its own.
-QString typingKey(const std::string& key)
-{
-    QWidget* f = QApplication::focusWidget();
-    return qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f) ? QString::fromStdString(key) : QString();
-}
-
 std::string zoneKey(int zone, const std::string& field) { return "zones[" + std::to_string(zone) + "]." + field; }
 
 void setCheck(QCheckBox* box, bool on)
@@ -221,7 +213,7 @@ void ZoneEditorPage::edit(int zone, const std::string& field)
 {
     const std::string key = zoneKey(zone + 1, field);
     const QString label = qs(fields::fieldLabel(fieldAt(key), language()));
-    editing_.apply(label, [this](WorkingRecords& r) { editors::storeZones(state_, r); }, this, typingKey(key));
+    editing_.apply(label, [this](WorkingRecords& r) { editors::storeZones(state_, r); }, this, typingMergeKey(key));
 }
 
 } // namespace dm::app

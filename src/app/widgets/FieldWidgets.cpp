@@ -1,5 +1,7 @@
 #include "app/widgets/FieldWidgets.h"
 
+#include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -116,6 +118,12 @@ void setupCheckBox(QCheckBox* box, const fields::FieldRef& field, Lang lang)
         return;
     box->setText(fieldLabelText(*field.def, lang));
     box->setToolTip(fieldToolTip(field, lang));
+}
+
+QString typingMergeKey(const std::string& key)
+{
+    QWidget* f = QApplication::focusWidget();
+    return qobject_cast<QLineEdit*>(f) || qobject_cast<QAbstractSpinBox*>(f) ? QString::fromStdString(key) : QString();
 }
 
 int comboIndexOf(const QComboBox* box, int64_t raw)

@@ -34,6 +34,11 @@ void setupComboBox(QComboBox* box, const fields::FieldRef& field, Lang lang);
 void setupLineEdit(QLineEdit* edit, const fields::FieldRef& field, Lang lang);
 void setupCheckBox(QCheckBox* box, const fields::FieldRef& field, Lang lang);
 
+// The merge key of an edit of `key`: typing into a text or number field is
+// one undo step (the key), each click on a box or list a step of its own
+// (empty).
+QString typingMergeKey(const std::string& key);
+
 // The combo box's index of a raw value; -1 when no item has it.
 int comboIndexOf(const QComboBox* box, int64_t raw);
 
