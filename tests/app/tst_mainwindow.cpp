@@ -2,6 +2,8 @@
 // on a pseudo-terminal.
 #include "app/shell/DemoPanel.h"
 #include "app/pages/EventsPage.h"
+#include "app/pages/InputEditorPage.h"
+#include "app/pages/OutputConfigPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PageRegistry.h"
@@ -31,6 +33,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPlainTextEdit>
@@ -1214,6 +1217,75 @@ private slots:
         w->undoAction()->trigger();
         QVERIFY(w->windowTitle().startsWith(QLatin1Char('*')));
         closeWindow(*w);
+    }
+
+    // The editor from end to end: an input's name and an output's on-time
+    // changed in their pages, the second undone, the rest written to the
+    // panel, whose image then differs from before in exactly that field.
+    void pageEditsUndoAndWriteReachThePanel()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        VirtualPanel& panel = w->demoPanel()->panel();
+        int reads = 0;
+        connect(&w->session(), &SessionController::configurationRead, this, [&] { ++reads; });
+        QList<int> written;
+        connect(&w->session(), &SessionController::configurationWritten, this, [&](int r) { written << r; });
+        w->readCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(reads, 1, 30000);
+        WorkingRecords panelBefore;
+        QVERIFY(unpackInto(panel.image(), panelBefore));
+
+        auto* inputs = qobject_cast<InputEditorPage*>(w->page("config.inputs"));
+        QVERIFY(inputs);
+        w->showPage(inputs->objectName());
+        inputs->selectInput(3);
+        QLineEdit* name = inputs->nameEdit();
+        name->setFocus();
+        name->selectAll();
+        QTest::keyClicks(name, QStringLiteral("Gara"));
+        QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QStringLiteral("ż"), Qt::NoModifier); // typed, not set
+
+        auto* outputs = qobject_cast<OutputConfigPage*>(w->page("config.outputs"));
+        QVERIFY(outputs);
+        w->showPage(outputs->objectName());
+        outputs->selectOutput(12);
+        auto* onTime = outputs->findChild<QSpinBox*>(QStringLiteral("out_time"));
+        QVERIFY(onTime);
+        const int onTimeBefore = onTime->value();
+        onTime->setValue(onTimeBefore + 5);
+        QCOMPARE(std::get<int64_t>(fields::getValue(w->config().records(), field("outputs[12].on_time_s"))), onTimeBefore + 5);
+        QVERIFY(w->windowTitle().startsWith(QLatin1Char('*')));
+
+        w->undoAction()->trigger();
+        QCOMPARE(onTime->value(), onTimeBefore);
+        QCOMPARE(fields::getValue(w->config().records(), field("inputs[3].name")), fields::Value(std::string("Garaż")));
+
+        w->reviews.clear();
+        w->writeCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 30000);
+        QCOMPARE(written.first(), int(rw::Ok));
+        QCOMPARE(w->reviews.size(), 1); // the list of changes, answered yes
+        // Typing a name also writes the input's default violation text.
+        QCOMPARE(w->reviews.first().rows.size(), 2);
+
+        WorkingRecords panelAfter;
+        QVERIFY(unpackInto(panel.image(), panelAfter));
+        const auto changes = fields::diffRecords(panelBefore, panelAfter);
+        QCOMPARE(changes.size(), std::size_t(2));
+        QCOMPARE(QString::fromStdString(changes[0].field.key), QStringLiteral("inputs[3].name"));
+        QCOMPARE(changes[0].after, fields::Value(std::string("Garaż")));
+        QCOMPARE(QString::fromStdString(changes[1].field.key), QStringLiteral("inputs[3].violation.text"));
+        QCOMPARE(changes[1].after, fields::Value(std::string("Garaz (3)")));
+        QVERIFY(!w->windowTitle().startsWith(QLatin1Char('*')));
+
+        // A later edit left unsaved: closing asks about it.
+        w->showPage(inputs->objectName());
+        name->setFocus();
+        QTest::keyClicks(name, QStringLiteral("2"));
+        w->unsavedAnswers = {TestWindow::Unsaved::Discard};
+        QVERIFY(w->close());
+        QCOMPARE(w->unsavedQuestions, QStringList{ui("DM_UI_ASK_UNSAVED")});
     }
 
     // With changes, closing asks Save / Discard / Cancel instead of "Are you sure?".
