@@ -6,7 +6,7 @@
 
 #include "core/config/Configuration.h"
 #include "core/config/Layout.h"
-#include "core/config/editors/EditorFields.h"
+#include "core/config/editors/RecordAccess.h"
 
 #include <QButtonGroup>
 #include <QAbstractSpinBox>
@@ -445,9 +445,10 @@ void InputEditorPage::rebuildList()
         delete list_->takeItem(list_->count() - 1);
     while (list_->count() < count)
         list_->addItem(QString());
-    for (int i = 1; i <= count; ++i)
-        list_->item(i - 1)->setText(
-            QStringLiteral("%1. %2").arg(i).arg(qs(editors::getText(editing_.records(), inKey(i, "name")))));
+    for (int i = 1; i <= count; ++i) {
+        const std::string name = editors::RecordAccess(inKey(i, "")).text(editing_.records(), "name");
+        list_->item(i - 1)->setText(QStringLiteral("%1. %2").arg(i).arg(qs(name)));
+    }
     list_->setCurrentRow(n_ - 1);
 }
 

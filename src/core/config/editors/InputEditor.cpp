@@ -2,14 +2,16 @@
 
 #include "core/config/FieldRules.h"
 #include "core/config/Layout.h"
-#include "core/config/editors/EditorFields.h"
+#include "core/config/editors/RecordAccess.h"
 #include "core/text/TextCodec.h"
+
+#include <cassert>
 
 namespace dm::editors {
 
 namespace {
 
-std::string key(int n, const char* name) { return "inputs[" + std::to_string(n) + "]." + name; }
+RecordAccess inputRecord(int n) { return RecordAccess("inputs[" + std::to_string(n) + "]."); }
 std::string prefix(int n, const char* part) { return "inputs[" + std::to_string(n) + "]." + part; }
 
 int64_t field26(const InputState& s) { return s.drivenByOutput ? s.drivingOutput : s.sensitivityMs; }
@@ -18,30 +20,31 @@ int64_t field26(const InputState& s) { return s.drivenByOutput ? s.drivingOutput
 
 InputState showInput(const WorkingRecords& records, int n)
 {
+    const RecordAccess a = inputRecord(n);
     InputState s;
-    s.name = getText(records, key(n, "name"));
-    s.wiring = getInt(records, key(n, "wiring"));
-    s.type = getInt(records, key(n, "type"));
-    s.nightLine = getFlag(records, key(n, "night_line"));
-    s.checkWhenArming = getFlag(records, key(n, "check_when_arming"));
-    s.userCannotBlock = getFlag(records, key(n, "user_cannot_block"));
-    s.only3Alarms = getFlag(records, key(n, "only_3_alarms"));
+    s.name = a.text(records, "name");
+    s.wiring = a.number(records, "wiring");
+    s.type = a.number(records, "type");
+    s.nightLine = a.flag(records, "night_line");
+    s.checkWhenArming = a.flag(records, "check_when_arming");
+    s.userCannotBlock = a.flag(records, "user_cannot_block");
+    s.only3Alarms = a.flag(records, "only_3_alarms");
     // No zone at all means zone 1: that is how the panel takes it.
-    const bool z1 = getInt(records, key(n, "zone_1")) != 0;
-    const bool z2 = getInt(records, key(n, "zone_2")) != 0;
+    const bool z1 = a.number(records, "zone_1") != 0;
+    const bool z2 = a.number(records, "zone_2") != 0;
     s.zone1 = z1 || !z2;
     s.zone2 = z2;
     s.activeWhenEnabled = fields::activeWhenApplies(z1, z2);
-    s.activeWhen = s.activeWhenEnabled ? getInt(records, key(n, "active_when")) : 0;
-    s.blockAfterAlarmMin = getInt(records, key(n, "block_after_alarm_min"));
+    s.activeWhen = s.activeWhenEnabled ? a.number(records, "active_when") : 0;
+    s.blockAfterAlarmMin = a.number(records, "block_after_alarm_min");
     s.drivenByOutput = fields::sensitivityHoldsOutput(s.wiring);
-    const int64_t at26 = getInt(records, key(n, "sensitivity_ms"));
+    const int64_t at26 = a.number(records, "sensitivity_ms");
     s.sensitivityMs = at26;
     if (s.drivenByOutput)
         s.drivingOutput = at26;
-    s.maxViolationMin = getInt(records, key(n, "max_violation_min"));
-    s.maxNoViolationMin = getInt(records, key(n, "max_no_violation_min"));
-    s.delayS = getInt(records, key(n, "delay_s"));
+    s.maxViolationMin = a.number(records, "max_violation_min");
+    s.maxNoViolationMin = a.number(records, "max_no_violation_min");
+    s.delayS = a.number(records, "delay_s");
     s.violation = showNotification(records, prefix(n, "violation"));
     s.restore = showNotification(records, prefix(n, "restore"));
     return s;
@@ -50,46 +53,40 @@ InputState showInput(const WorkingRecords& records, int n)
 void storeInput(const InputState& state, WorkingRecords& records, int n)
 {
     const InputState now = showInput(records, n);
-    if (state.name != now.name) {
-        const auto& def = *field(key(n, "name")).def;
-        setText(records, key(n, "name"), fitUtf8(state.name, std::size_t(def.max)));
-    }
-    if (state.wiring != now.wiring)
-        setInt(records, key(n, "wiring"), state.wiring);
-    if (state.type != now.type)
-        setInt(records, key(n, "type"), state.type);
-    if (state.nightLine != now.nightLine)
-        setFlag(records, key(n, "night_line"), state.nightLine);
-    if (state.checkWhenArming != now.checkWhenArming)
-        setFlag(records, key(n, "check_when_arming"), state.checkWhenArming);
-    if (state.userCannotBlock != now.userCannotBlock)
-        setFlag(records, key(n, "user_cannot_block"), state.userCannotBlock);
-    if (state.only3Alarms != now.only3Alarms)
-        setFlag(records, key(n, "only_3_alarms"), state.only3Alarms);
+    RecordAccess a = inputRecord(n);
+    // A name as loaded stays byte for byte, even one no editor could write.
+    if (state.name != now.name)
+        a.set(records, "name", fitUtf8(state.name, std::size_t(a.ref("name").def->max)));
+    a.setClamped(records, "wiring", state.wiring);
+    a.setClamped(records, "type", state.type);
+    a.set(records, "night_line", state.nightLine);
+    a.set(records, "check_when_arming", state.checkWhenArming);
+    a.set(records, "user_cannot_block", state.userCannotBlock);
+    a.set(records, "only_3_alarms", state.only3Alarms);
+    // The zone bytes as loaded (no zone at all, a byte above 1) stay while
+    // the boxes shown from them are not changed.
     const bool zonesChanged = state.zone1 != now.zone1 || state.zone2 != now.zone2;
     if (zonesChanged) {
         const fields::ZoneBytes z = fields::inputZoneBytes(state.zone1, state.zone2);
-        setInt(records, key(n, "zone_1"), z.zone1);
-        setInt(records, key(n, "zone_2"), z.zone2);
+        a.setClamped(records, "zone_1", z.zone1);
+        a.setClamped(records, "zone_2", z.zone2);
     }
     // The choice is the radio group's item: its first one while it is
     // disabled, so leaving both zones stores "both zones armed".
     if (zonesChanged || state.activeWhen != now.activeWhen) {
         const int64_t v = fields::activeWhenApplies(state.zone1, state.zone2) ? state.activeWhen : 0;
-        setInt(records, key(n, "active_when"), v);
+        a.setClamped(records, "active_when", v);
     }
-    if (state.blockAfterAlarmMin != now.blockAfterAlarmMin)
-        setInt(records, key(n, "block_after_alarm_min"), state.blockAfterAlarmMin);
+    a.setClamped(records, "block_after_alarm_min", state.blockAfterAlarmMin);
+    // One field holds the sensitivity or the driving output, by the wiring.
     InputState asNow = state;
     asNow.drivenByOutput = fields::sensitivityHoldsOutput(state.wiring);
     if (field26(asNow) != field26(now) || asNow.drivenByOutput != now.drivenByOutput)
-        setInt(records, key(n, "sensitivity_ms"), field26(asNow));
-    if (state.maxViolationMin != now.maxViolationMin)
-        setInt(records, key(n, "max_violation_min"), state.maxViolationMin);
-    if (state.maxNoViolationMin != now.maxNoViolationMin)
-        setInt(records, key(n, "max_no_violation_min"), state.maxNoViolationMin);
-    if (state.delayS != now.delayS)
-        setInt(records, key(n, "delay_s"), state.delayS);
+        a.setClamped(records, "sensitivity_ms", field26(asNow));
+    a.setClamped(records, "max_violation_min", state.maxViolationMin);
+    a.setClamped(records, "max_no_violation_min", state.maxNoViolationMin);
+    a.setClamped(records, "delay_s", state.delayS);
+    assert(a.problems().empty() && "an editor stored a value its field refuses");
     storeNotification(state.violation, records, prefix(n, "violation"));
     storeNotification(state.restore, records, prefix(n, "restore"));
 }
@@ -109,45 +106,38 @@ std::string inputCaption(int n, const std::string& name) { return "I" + std::to_
 
 InputOptionsState showInputOptions(const WorkingRecords& records)
 {
+    const RecordAccess a("options.");
     InputOptionsState s;
-    s.violationCounter = getInt(records, "options.violation_counter");
-    s.counterResetS = getInt(records, "options.counter_reset_s");
-    s.impulseLine = getFlag(records, "options.impulse_line");
-    s.noInfoEvents = getFlag(records, "options.no_info_input_events");
-    s.group1 = static_cast<uint32_t>(getInt(records, "options.input_group_1"));
-    s.group2 = static_cast<uint32_t>(getInt(records, "options.input_group_2"));
-    s.group1BlockS = getInt(records, "options.group_1_block_time_s");
-    s.group2BlockS = getInt(records, "options.group_2_block_time_s");
-    s.inputsListed = getInt(records, "options.inputs_in_tree");
+    s.violationCounter = a.number(records, "violation_counter");
+    s.counterResetS = a.number(records, "counter_reset_s");
+    s.impulseLine = a.flag(records, "impulse_line");
+    s.noInfoEvents = a.flag(records, "no_info_input_events");
+    s.group1 = static_cast<uint32_t>(a.number(records, "input_group_1"));
+    s.group2 = static_cast<uint32_t>(a.number(records, "input_group_2"));
+    s.group1BlockS = a.number(records, "group_1_block_time_s");
+    s.group2BlockS = a.number(records, "group_2_block_time_s");
+    s.inputsListed = a.number(records, "inputs_in_tree");
     return s;
 }
 
 void storeInputOptions(const InputOptionsState& state, WorkingRecords& records)
 {
-    const InputOptionsState now = showInputOptions(records);
-    if (state.violationCounter != now.violationCounter)
-        setInt(records, "options.violation_counter", state.violationCounter);
-    if (state.counterResetS != now.counterResetS)
-        setInt(records, "options.counter_reset_s", state.counterResetS);
-    if (state.impulseLine != now.impulseLine)
-        setFlag(records, "options.impulse_line", state.impulseLine);
-    if (state.noInfoEvents != now.noInfoEvents)
-        setFlag(records, "options.no_info_input_events", state.noInfoEvents);
-    if (state.group1 != now.group1)
-        setInt(records, "options.input_group_1", state.group1);
-    if (state.group2 != now.group2)
-        setInt(records, "options.input_group_2", state.group2);
-    if (state.group1BlockS != now.group1BlockS)
-        setInt(records, "options.group_1_block_time_s", state.group1BlockS);
-    if (state.group2BlockS != now.group2BlockS)
-        setInt(records, "options.group_2_block_time_s", state.group2BlockS);
-    if (state.inputsListed != now.inputsListed)
-        setInt(records, "options.inputs_in_tree", state.inputsListed);
+    RecordAccess a("options.");
+    a.setClamped(records, "violation_counter", state.violationCounter);
+    a.setClamped(records, "counter_reset_s", state.counterResetS);
+    a.set(records, "impulse_line", state.impulseLine);
+    a.set(records, "no_info_input_events", state.noInfoEvents);
+    a.setClamped(records, "input_group_1", state.group1);
+    a.setClamped(records, "input_group_2", state.group2);
+    a.setClamped(records, "group_1_block_time_s", state.group1BlockS);
+    a.setClamped(records, "group_2_block_time_s", state.group2BlockS);
+    a.setClamped(records, "inputs_in_tree", state.inputsListed);
+    assert(a.problems().empty() && "an editor stored a value its field refuses");
 }
 
 int inputsListed(const WorkingRecords& records)
 {
-    const int64_t v = getInt(records, "options.inputs_in_tree");
+    const int64_t v = RecordAccess("options.").number(records, "inputs_in_tree");
     return (v <= 0 || v > kInputCount) ? kInputCount : static_cast<int>(v);
 }
 

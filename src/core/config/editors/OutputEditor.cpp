@@ -15,8 +15,7 @@ constexpr std::string_view kTimerKeys[] = {"timer_1", "timer_2", "timer_3", "tim
 // What the name field can hold: 20 bytes of UTF-8, cut at a character.
 std::string storableName(std::string_view name, int n)
 {
-    const auto l = fields::findField(outputKey(n, "name"));
-    return utf8CutToBytes(name, static_cast<std::size_t>(l.ref->def->max));
+    return utf8CutToBytes(name, static_cast<std::size_t>(field(outputKey(n, "name")).def->max));
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "core/config/editors/ZoneEditor.h"
 
-#include "core/config/editors/EditorFields.h"
+#include "core/config/editors/RecordAccess.h"
+
+#include <cassert>
 
 namespace dm::editors {
 
 namespace {
 
-std::string key(int zone, const char* name) { return "zones[" + std::to_string(zone + 1) + "]." + name; }
+RecordAccess zoneRecord(int zone) { return RecordAccess("zones[" + std::to_string(zone + 1) + "]."); }
 
 std::array<bool, kZoneTimers> timerBoxes(int64_t mask)
 {
@@ -30,17 +32,18 @@ ZonesState showZones(const WorkingRecords& records)
 {
     ZonesState s;
     for (int z = 0; z < kZoneCount; ++z) {
+        const RecordAccess a = zoneRecord(z);
         ZoneState& zs = s.zones[z];
-        zs.name = getText(records, key(z, "name"));
-        zs.entryTimeS = getInt(records, key(z, "entry_time_s"));
-        zs.exitTimeS = getInt(records, key(z, "exit_time_s"));
-        zs.fullArmingTimers = timerBoxes(getInt(records, key(z, "full_arming_timers")));
-        zs.nightArmingTimers = timerBoxes(getInt(records, key(z, "night_arming_timers")));
-        zs.timerOnlyArms = getFlag(records, key(z, "timer_only_arms"));
-        zs.tamper24h = getFlag(records, key(z, "tamper_24h"));
-        zs.noEntryTimeNight = getFlag(records, key(z, "no_entry_time_night"));
+        zs.name = a.text(records, "name");
+        zs.entryTimeS = a.number(records, "entry_time_s");
+        zs.exitTimeS = a.number(records, "exit_time_s");
+        zs.fullArmingTimers = timerBoxes(a.number(records, "full_arming_timers"));
+        zs.nightArmingTimers = timerBoxes(a.number(records, "night_arming_timers"));
+        zs.timerOnlyArms = a.flag(records, "timer_only_arms");
+        zs.tamper24h = a.flag(records, "tamper_24h");
+        zs.noEntryTimeNight = a.flag(records, "no_entry_time_night");
     }
-    s.deferArmingNotReady = getFlag(records, key(kZoneCount - 1, "defer_arming_not_ready"));
+    s.deferArmingNotReady = zoneRecord(kZoneCount - 1).flag(records, "defer_arming_not_ready");
     return s;
 }
 
@@ -48,28 +51,24 @@ void storeZones(const ZonesState& state, WorkingRecords& records)
 {
     const ZonesState now = showZones(records);
     for (int z = 0; z < kZoneCount; ++z) {
+        RecordAccess a = zoneRecord(z);
         const ZoneState& s = state.zones[z];
-        const ZoneState& n = now.zones[z];
-        if (s.name != n.name)
-            setText(records, key(z, "name"), fitUtf8(s.name, std::size_t(field(key(z, "name")).def->max)));
-        if (s.entryTimeS != n.entryTimeS)
-            setInt(records, key(z, "entry_time_s"), s.entryTimeS);
-        if (s.exitTimeS != n.exitTimeS)
-            setInt(records, key(z, "exit_time_s"), s.exitTimeS);
-        if (s.fullArmingTimers != n.fullArmingTimers)
-            setInt(records, key(z, "full_arming_timers"), timerMask(s.fullArmingTimers));
-        if (s.nightArmingTimers != n.nightArmingTimers)
-            setInt(records, key(z, "night_arming_timers"), timerMask(s.nightArmingTimers));
-        if (s.timerOnlyArms != n.timerOnlyArms)
-            setFlag(records, key(z, "timer_only_arms"), s.timerOnlyArms);
-        if (s.tamper24h != n.tamper24h)
-            setFlag(records, key(z, "tamper_24h"), s.tamper24h);
-        if (s.noEntryTimeNight != n.noEntryTimeNight)
-            setFlag(records, key(z, "no_entry_time_night"), s.noEntryTimeNight);
+        // A name as loaded stays byte for byte, even one no editor could write.
+        if (s.name != now.zones[z].name)
+            a.set(records, "name", fitUtf8(s.name, std::size_t(a.ref("name").def->max)));
+        a.setClamped(records, "entry_time_s", s.entryTimeS);
+        a.setClamped(records, "exit_time_s", s.exitTimeS);
+        a.set(records, "full_arming_timers", timerMask(s.fullArmingTimers));
+        a.set(records, "night_arming_timers", timerMask(s.nightArmingTimers));
+        a.set(records, "timer_only_arms", s.timerOnlyArms);
+        a.set(records, "tamper_24h", s.tamper24h);
+        a.set(records, "no_entry_time_night", s.noEntryTimeNight);
+        // Shown from zone 2 only: zone 1's bit, if it differs, stays until
+        // the box is changed.
+        if (state.deferArmingNotReady != now.deferArmingNotReady)
+            a.set(records, "defer_arming_not_ready", state.deferArmingNotReady);
+        assert(a.problems().empty() && "an editor stored a value its field refuses");
     }
-    if (state.deferArmingNotReady != now.deferArmingNotReady)
-        for (int z = 0; z < kZoneCount; ++z)
-            setFlag(records, key(z, "defer_arming_not_ready"), state.deferArmingNotReady);
 }
 
 } // namespace dm::editors
