@@ -35,11 +35,11 @@ private slots:
     {
         WorkingRecords before;
         WorkingRecords after = before;
-        auto comm = after[Sec::COMM];
-        QVERIFY(comm.size() > 30);
-        comm[1] ^= 1;
-        comm[2] ^= 1;
-        comm[30] ^= 0xFF;
+        auto block = after[Sec::DPG1];
+        QVERIFY(block.size() > 30);
+        block[1] ^= 1;
+        block[2] ^= 1;
+        block[30] ^= 0xFF;
         const auto changes = fields::diffRecords(before, after);
         QCOMPARE(changes.size(), std::size_t(1));
         QCOMPARE(changes.front().field.def->kind, fields::Kind::Reserved);
@@ -55,7 +55,7 @@ private slots:
         QCOMPARE(r.rows.size(), 3);
         QCOMPARE(r.rows[0].cells.value(1), QString());
         QCOMPARE(r.rows[0].cells.value(2), ui("DM_UI_BYTES_DIFFER") + QStringLiteral("3"));
-        QCOMPARE(r.rows[0].key, QStringLiteral("comm.bytes"));
+        QCOMPARE(r.rows[0].key, QStringLiteral("dpg1.bytes"));
         QCOMPARE(r.rows[1].cells.mid(1), (QStringList{ui("DM_UI_HIDDEN"), ui("DM_UI_HIDDEN")}));
         for (const ReviewList::Row& row : r.rows)
             for (const QString& cell : row.cells)

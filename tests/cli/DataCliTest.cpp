@@ -156,7 +156,7 @@ TEST_F(DataCliTest, SetRefusalsNameTheKeyAndWriteNothing)
         {"inputs[3].type=bogus", "inputs[3].type", "unknown value bogus"},
         {"inputs[3].name=123456789012345678901", "inputs[3].name", "at most 20 fit"},
         {"inputs[3].violation.text=中文", "inputs[3].violation.text", "code page"},
-        {"options.reserved_0=00", "options.reserved_0", "hex digits"},
+        {"options.reserved_88=00", "options.reserved_88", "hex digits"},
         {"options.impulse_line=maybe", "options.impulse_line", "true/false"},
     };
     for (const Case& c : cases) {

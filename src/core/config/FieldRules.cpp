@@ -3,7 +3,9 @@
 #include "core/config/Layout.h"
 #include "core/config/ModuleCheck.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 
 namespace dm::fields {
 
@@ -69,6 +71,98 @@ MomentColumns momentColumns(int64_t mode)
     case 4: return {true, true, true, true, false};   // fixed date
     default: return {};                               // off, unknown
     }
+}
+
+std::string simPinToStore(std::string_view typed)
+{
+    const bool fourDigits = typed.size() == 4 &&
+                            std::all_of(typed.begin(), typed.end(), [](char c) { return c >= '0' && c <= '9'; });
+    return fourDigits ? std::string(typed) : std::string();
+}
+
+int64_t modeToStore(bool enabled, int itemIndex) { return enabled ? int64_t{itemIndex} + 1 : 0; }
+
+namespace {
+// Bytes of the UTF-8 sequence starting with `c` (1 for a stray byte).
+std::size_t utf8Length(unsigned char c)
+{
+    return c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 1;
+}
+} // namespace
+
+std::string senderNameToStore(std::string_view typed, std::size_t maxBytes)
+{
+    std::string out;
+    for (std::size_t i = 0; i < typed.size();) {
+        const std::size_t len = std::min(utf8Length(static_cast<unsigned char>(typed[i])), typed.size() - i);
+        if (out.size() + len > maxBytes)
+            break;
+        if (typed[i] == ' ')
+            out.push_back('_');
+        else
+            out.append(typed.substr(i, len));
+        i += len;
+    }
+    return out;
+}
+
+std::string installerNoteToStore(std::string_view typed)
+{
+    // One stored byte per character in the code page.
+    std::size_t i = 0;
+    for (std::size_t chars = 0; i < typed.size() && chars < 512; ++chars)
+        i += std::min(utf8Length(static_cast<unsigned char>(typed[i])), typed.size() - i);
+    return std::string(typed.substr(0, i));
+}
+
+std::string monitoringChannelsFromText(std::string_view typed)
+{
+    std::string out;
+    for (char c : typed) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if ((c == 'w' || c == 'g' || c == 's') && out.find(c) == std::string::npos)
+            out.push_back(c);
+    }
+    return out;
+}
+
+std::optional<std::array<uint8_t, 4>> objectCodeBytes(int64_t protocol, std::string_view typed)
+{
+    std::array<uint8_t, 4> out{};
+    if (protocol == 0) {
+        if (typed.size() > 4)
+            return std::nullopt;
+        std::copy(typed.begin(), typed.end(), out.begin());
+        return out;
+    }
+    if (protocol != 1 && protocol != 3)
+        return std::nullopt;
+    uint32_t n = 0;
+    const auto [p, ec] = std::from_chars(typed.data(), typed.data() + typed.size(), n);
+    if (typed.empty() || ec != std::errc() || p != typed.data() + typed.size() || n > 999999)
+        return std::nullopt;
+    for (int i = 0; i < 4; ++i)
+        out[static_cast<std::size_t>(protocol == 1 ? 3 - i : i)] = static_cast<uint8_t>(n >> (8 * i));
+    return out;
+}
+
+std::string objectCodeText(int64_t protocol, std::span<const uint8_t, 4> stored)
+{
+    if (protocol == 0) {
+        std::string s;
+        for (uint8_t b : stored) {
+            if (b == 0)
+                break;
+            s.push_back(static_cast<char>(b));
+        }
+        return s;
+    }
+    if (protocol != 1 && protocol != 3)
+        return {};
+    uint32_t n = 0;
+    for (int i = 0; i < 4; ++i)
+        n |= uint32_t{stored[static_cast<std::size_t>(protocol == 1 ? 3 - i : i)]} << (8 * i);
+    return std::to_string(n);
 }
 
 std::vector<Problem> validateRules(const WorkingRecords& records)

@@ -7,6 +7,9 @@
 #include "core/config/Configuration.h"
 #include "core/config/Fields.h"
 
+#include <array>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +44,28 @@ struct MomentColumns {
 };
 MomentColumns momentColumns(int64_t mode);
 inline constexpr int64_t kTimerModeOff = 5;
+
+// Communication settings.
+// The SIM PIN is kept only when it is exactly four digits; anything else
+// stores an empty PIN (the card then needs none).
+std::string simPinToStore(std::string_view typed);
+// Wi-Fi mode and the server connection: 0 while their group box is off,
+// else the chosen item's index plus one.
+int64_t modeToStore(bool enabled, int itemIndex);
+// The e-mail sender's name: spaces become "_", cut to `maxBytes` at a
+// character boundary (UTF-8).
+std::string senderNameToStore(std::string_view typed, std::size_t maxBytes = 30);
+// The installer's note: at most 512 characters are kept.
+std::string installerNoteToStore(std::string_view typed);
+// Monitoring channels as typed: the letters "w", "g" and "s" (any case),
+// each once, in the order typed.
+std::string monitoringChannelsFromText(std::string_view typed);
+// The station's object code as the protocol keeps it in its 4 bytes:
+// protocol 0 ("rms") four characters, 1 a number big-endian, 3 a number
+// little-endian; protocol 2 keeps none (nullopt). A code that does not
+// fit the protocol gives nullopt too.
+std::optional<std::array<uint8_t, 4>> objectCodeBytes(int64_t protocol, std::string_view typed);
+std::string objectCodeText(int64_t protocol, std::span<const uint8_t, 4> stored);
 
 // Named checks across fields: module input/output ranges that overlap, an
 // output-driven input without a valid output number.

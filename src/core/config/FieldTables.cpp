@@ -2,6 +2,7 @@
 // Fields.cpp reads them. A described record names every bit of its bytes
 // (gaps are reserved blocks or bit ranges); a test checks that.
 #include "core/config/Fields.h"
+#include "core/config/FieldTablesComm.h"
 #include "core/config/Layout.h"
 
 namespace dm::fields {
@@ -295,33 +296,6 @@ constexpr Child kTimerChildren[] = {
 };
 constexpr RecordDef kTimer{"timer", layout::timer::RecordSize, kTimerFields, kTimerChildren};
 
-// ---------------------------------------------------------------- OPT
-
-// The input and output options; the rest of the section is kept as blocks
-// until its editors come.
-constexpr FieldDef kOptionFields[] = {
-    reserved("reserved_0", 0, 78),
-    u8("violation_counter", 78, 0, 64, "DM_F_OPT_VIOLATION_COUNTER"),
-    u8("counter_reset_s", 79, 0, 60, "DM_F_OPT_COUNTER_RESET", "DM_U_S"),
-    reserved("reserved_80", 80, 6),
-    u8("inputs_in_tree", 86, 0, 32, "DM_F_OPT_INPUTS_SHOWN"),
-    u8("outputs_in_tree", 87, 0, 24, "DM_F_OPT_OUTPUTS_SHOWN"),
-    reserved("reserved_88", 88, 7),
-    spareBits("reserved_95_low", 95, 1, 0, 5),
-    flag("impulse_line", 95, 1, 6, "DM_F_OPT_IMPULSE_LINE"),
-    spareBits("reserved_95_high", 95, 1, 7, 7),
-    spareBits("reserved_96_low", 96, 1, 0, 5),
-    flag("no_info_input_events", 96, 1, 6, "DM_F_OPT_NO_INFO_EVENTS"),
-    spareBits("reserved_96_high", 96, 1, 7, 7),
-    reserved("reserved_97", 97, 3),
-    u32("input_group_1", 100, 0, 0xFFFFFFFFll, "DM_F_OPT_GROUP1"),
-    u32("input_group_2", 104, 0, 0xFFFFFFFFll, "DM_F_OPT_GROUP2"),
-    u32("group_1_block_time_s", 108, 0, 60000, "DM_F_OPT_GROUP1_TIME", "DM_U_S", 10),
-    u32("group_2_block_time_s", 112, 0, 60000, "DM_F_OPT_GROUP2_TIME", "DM_U_S", 10),
-    reserved("reserved_116", 116, 4),
-};
-constexpr RecordDef kOptions{"options", 120, kOptionFields, {}};
-
 // ---------------------------------------------------------------- sections kept as blocks
 
 // One block per undescribed section: the field's width is its size.
@@ -331,11 +305,6 @@ constexpr RecordDef kOptions{"options", 120, kOptionFields, {}};
     constexpr RecordDef k##name{#name, sectionDef(Sec::sec).size, k##name##Fields, {}};
 
 DM_BLOCK(Test, TEST)
-DM_BLOCK(Smtp, SMTP)
-DM_BLOCK(Comm, COMM)
-DM_BLOCK(Gprscfg, GPRSCFG)
-DM_BLOCK(Tel, TEL)
-DM_BLOCK(Email, EMAIL)
 DM_BLOCK(Dev, DEV)
 DM_BLOCK(Aninp, ANINP)
 DM_BLOCK(Wire, WIRE)
@@ -344,11 +313,9 @@ DM_BLOCK(MRq4, M_RQ4)
 DM_BLOCK(Apcfg, APCFG)
 DM_BLOCK(Evnt, EVNT)
 DM_BLOCK(Dpg1, DPG1)
-DM_BLOCK(Wifi, WIFI)
 DM_BLOCK(Logtxt, LOGTXT)
 DM_BLOCK(Termost, TERMOST)
 DM_BLOCK(Screen, SCREEN)
-DM_BLOCK(Napis, NAPIS)
 DM_BLOCK(Logbin, LOGBIN)
 DM_BLOCK(MDxt1, M_DXT1)
 DM_BLOCK(MDxt2, M_DXT2)
@@ -363,13 +330,13 @@ constexpr SectionTable kTables[] = {
     {Sec::OUT, "outputs", &kOutput, layout::out::Count, "DM_F_SEC_OUTPUT", true},
     {Sec::TEST, "test", &kTest, 0, "DM_F_SEC_TEST", false},
     {Sec::STREFY, "zones", &kZone, layout::zone::Count, "DM_F_SEC_ZONE", true},
-    {Sec::SMTP, "smtp", &kSmtp, 0, "DM_F_SEC_SMTP", false},
-    {Sec::COMM, "comm", &kComm, 0, "DM_F_SEC_COMM", false},
-    {Sec::OPT, "options", &kOptions, 0, "DM_F_SEC_OPTIONS", true},
-    {Sec::GPRSCFG, "gprscfg", &kGprscfg, 0, "DM_F_SEC_GPRSCFG", false},
+    {Sec::SMTP, "smtp", &kSmtpRecord, 0, "DM_F_SEC_SMTP", true},
+    {Sec::COMM, "comm", &kCommRecord, 0, "DM_F_SEC_COMM", true},
+    {Sec::OPT, "options", &kOptionsRecord, 0, "DM_F_SEC_OPTIONS", true},
+    {Sec::GPRSCFG, "monitoring", &kMonitoringRecord, 0, "DM_F_SEC_GPRSCFG", true},
     {Sec::TIMR, "timers", &kTimer, layout::timer::Count, "DM_F_SEC_TIMER", true},
-    {Sec::TEL, "tel", &kTel, 0, "DM_F_SEC_TEL", false},
-    {Sec::EMAIL, "email", &kEmail, 0, "DM_F_SEC_EMAIL", false},
+    {Sec::TEL, "phones", &kPhoneRecord, 8, "DM_F_SEC_TEL", true},
+    {Sec::EMAIL, "emails", &kEmailRecord, 8, "DM_F_SEC_EMAIL", true},
     {Sec::DEV, "dev", &kDev, 0, "DM_F_SEC_DEV", false},
     {Sec::ANINP, "aninp", &kAninp, 0, "DM_F_SEC_ANINP", false},
     {Sec::WIRE, "wire", &kWire, 0, "DM_F_SEC_WIRE", false},
@@ -378,11 +345,11 @@ constexpr SectionTable kTables[] = {
     {Sec::APCFG, "apcfg", &kApcfg, 0, "DM_F_SEC_APCFG", false},
     {Sec::EVNT, "evnt", &kEvnt, 0, "DM_F_SEC_EVNT", false},
     {Sec::DPG1, "dpg1", &kDpg1, 0, "DM_F_SEC_DPG1", false},
-    {Sec::WIFI, "wifi", &kWifi, 0, "DM_F_SEC_WIFI", false},
+    {Sec::WIFI, "wifi", &kWifiRecord, 0, "DM_F_SEC_WIFI", true},
     {Sec::LOGTXT, "logtxt", &kLogtxt, 0, "DM_F_SEC_LOGTXT", false},
     {Sec::TERMOST, "termost", &kTermost, 0, "DM_F_SEC_TERMOST", false},
     {Sec::SCREEN, "screen", &kScreen, 0, "DM_F_SEC_SCREEN", false},
-    {Sec::NAPIS, "napis", &kNapis, 0, "DM_F_SEC_NAPIS", false},
+    {Sec::NAPIS, "texts", &kTextsRecord, 0, "DM_F_SEC_NAPIS", true},
     {Sec::LOGBIN, "logbin", &kLogbin, 0, "DM_F_SEC_LOGBIN", false},
     {Sec::M_DXT1, "m_dxt1", &kMDxt1, 0, "DM_F_SEC_M_DXT1", false},
     {Sec::M_DXT2, "m_dxt2", &kMDxt2, 0, "DM_F_SEC_M_DXT2", false},

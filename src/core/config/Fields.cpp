@@ -457,6 +457,14 @@ std::optional<Problem> setValue(WorkingRecords& records, const FieldRef& field, 
     if (auto p = checkValue(field, value))
         return p;
     const FieldDef& d = *field.def;
+    // The keyfob block and the NTP host live in their own working areas;
+    // the record's copies may be stale, so lay the areas over it first or
+    // the copy back below would undo edits made there.
+    if (field.section == Sec::NAPIS) {
+        auto rec = records[Sec::NAPIS];
+        std::memcpy(&rec[napis::Keyfobs], records.keyfobs().data(), napis::KeyfobsSize);
+        std::memcpy(&rec[napis::NtpHost], records.ntpHost().data(), napis::NtpHostSize);
+    }
     auto b = records[field.section];
     const std::size_t at = field.offset;
     switch (d.kind) {

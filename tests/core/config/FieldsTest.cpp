@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <functional>
 #include <map>
 #include <random>
@@ -64,6 +65,14 @@ TEST(FieldTables, KeysFindTheirFieldsAndTheLayoutOfTheRecords)
         {"zones[2].exit_time_s", Sec::STREFY, 34 + 24},
         {"timers[2].moments[5].hour", Sec::TIMR, 162 + 2 + 4 * 8 + 4},
         {"options.input_group_1", Sec::OPT, 100},
+        {"options.push", Sec::OPT, 97},
+        {"comm.tcp_key", Sec::COMM, 13},
+        {"phones[8].number", Sec::TEL, 7 * 17},
+        {"emails[2].address", Sec::EMAIL, 31},
+        {"wifi.dns_2", Sec::WIFI, 125},
+        {"monitoring.inputs_failure_end", Sec::GPRSCFG, 224},
+        {"texts.ntp_host", Sec::NAPIS, 809},
+        {"texts.phone_book[8].name", Sec::NAPIS, 1444 + 7 * 21},
         {"logbin.bytes", Sec::LOGBIN, 0},
     };
     for (const Case& c : cases) {
@@ -91,6 +100,7 @@ TEST(FieldTables, SetThenGetKeepsEverythingElse)
     for (std::size_t s = 0; s < kSectionCount; ++s)
         for (uint8_t& b : records[static_cast<Sec>(s)])
             b = static_cast<uint8_t>(rng());
+    syncNapisAreas(records); // as after a load: NAPIS and its working areas agree
     int checked = 0;
     forEachField([&](const FieldRef& f) {
         const FieldDef& d = *f.def;
@@ -101,6 +111,8 @@ TEST(FieldTables, SetThenGetKeepsEverythingElse)
         case Kind::Utf8Text: v = std::string("Łąka ") + std::to_string(rng() % 100); break;
         case Kind::CpText: v = std::string("ab"); break;
         case Kind::Reserved: v = std::string(d.width * 2, 'a'); break;
+        case Kind::Digits: v = std::string("12").substr(0, static_cast<std::size_t>(d.max)); break;
+        case Kind::Ipv4: v = std::string("10.0.") + std::to_string(rng() % 256) + ".255"; break;
         default: v = d.min + static_cast<int64_t>(rng() % static_cast<uint64_t>((d.max - d.min) / d.step + 1)) * d.step;
         }
         if (d.kind == Kind::Utf8Text && d.max < 8)
@@ -210,7 +222,12 @@ TEST(FieldValues, RefusalsNameTheReason)
         {"inputs[1].violation.text", std::string("日本"), "DM_P_CODEPAGE"},
         {"inputs[1].name", int64_t{3}, "DM_P_KIND"},
         {"inputs[1].night_line", int64_t{1}, "DM_P_KIND"},
-        {"comm.bytes", std::string("00"), "DM_P_HEX"},
+        {"dpg1.bytes", std::string("00"), "DM_P_HEX"},
+        {"wifi.ip", std::string("192.168.1"), "DM_P_IPV4"},
+        {"wifi.gateway", std::string("300.1.1.1"), "DM_P_IPV4"},
+        {"options.sim_pin", std::string("12a4"), "DM_P_DIGITS"},
+        {"options.gmt_offset_h", int64_t{-25}, "DM_P_RANGE"},
+        {"wifi.ssid", std::string(33, 's'), "DM_P_TOO_LONG"},
         {"timers[1].moments[1].year", int64_t{1899}, "DM_P_RANGE"},
     };
     for (const Case& c : cases) {
@@ -314,6 +331,89 @@ TEST(FieldRules, WhatTheTablesCannotSay)
     EXPECT_TRUE(activeWhenApplies(true, true));
     EXPECT_TRUE(momentColumns(4).year);
     EXPECT_FALSE(momentColumns(5).time);
+
+    EXPECT_EQ(simPinToStore("1234"), "1234");
+    for (const char* pin : {"123", "12345", "12a4", ""})
+        EXPECT_EQ(simPinToStore(pin), "") << pin;
+    EXPECT_EQ(modeToStore(false, 1), 0);
+    EXPECT_EQ(modeToStore(true, 1), 2);
+    EXPECT_EQ(senderNameToStore("Jan Kowalski"), "Jan_Kowalski");
+    EXPECT_EQ(senderNameToStore(std::string(29, 'x') + "ż"), std::string(29, 'x')); // no half letter
+    EXPECT_EQ(installerNoteToStore(std::string(600, 'n')).size(), 512u);
+    EXPECT_EQ(installerNoteToStore(std::string(600, 'n') + "ł"), std::string(512, 'n'));
+    EXPECT_EQ(installerNoteToStore("ł" + std::string(600, 'n')).size(), 513u); // 512 letters, one of two bytes
+    EXPECT_EQ(monitoringChannelsFromText("G,w,x,g,S"), "gws");
+
+    struct Code {
+        int64_t protocol;
+        const char* typed;
+        std::array<uint8_t, 4> bytes;
+    };
+    for (const Code& c : {Code{0, "AB12", {'A', 'B', '1', '2'}}, Code{1, "123456", {0, 0x01, 0xE2, 0x40}},
+                          Code{3, "123456", {0x40, 0xE2, 0x01, 0}}}) {
+        const auto b = objectCodeBytes(c.protocol, c.typed);
+        ASSERT_TRUE(b) << c.typed;
+        EXPECT_EQ(*b, c.bytes) << c.protocol;
+        EXPECT_EQ(objectCodeText(c.protocol, *b), c.typed);
+    }
+    EXPECT_FALSE(objectCodeBytes(2, "1234"));   // not kept for this protocol
+    EXPECT_FALSE(objectCodeBytes(1, "12x"));
+    EXPECT_FALSE(objectCodeBytes(1, "1234567")); // six digits at most
+    EXPECT_FALSE(objectCodeBytes(0, "ABCDE"));
+}
+
+// Communication fields land on the bytes the panel reads, and the parts of
+// NAPIS kept in working areas of their own follow a set.
+TEST(FieldValues, CommunicationFieldsStoreWhereThePanelReadsThem)
+{
+    WorkingRecords r;
+    for (std::size_t s = 0; s < kSectionCount; ++s)
+        for (uint8_t& b : r[static_cast<Sec>(s)])
+            b = 0xA5;
+    syncNapisAreas(r);
+    const auto set = [&](const char* key, const Value& v) {
+        const auto f = findField(key).ref;
+        ASSERT_TRUE(f) << key;
+        const auto p = setValue(r, *f, v);
+        ASSERT_FALSE(p) << key << ": " << describeProblem(*p, Lang::English);
+        EXPECT_EQ(getValue(r, *f), v) << key;
+    };
+
+    set("wifi.ip", std::string("192.168.1.10"));
+    EXPECT_EQ((std::vector<uint8_t>(r[Sec::WIFI].begin() + 109, r[Sec::WIFI].begin() + 113)),
+              (std::vector<uint8_t>{192, 168, 1, 10}));
+
+    // A full SSID has no NUL and must not run into the key after it.
+    const std::vector<uint8_t> key(r[Sec::WIFI].begin() + 40, r[Sec::WIFI].begin() + 104);
+    set("wifi.ssid", std::string(32, 'S'));
+    EXPECT_EQ(std::vector<uint8_t>(r[Sec::WIFI].begin() + 40, r[Sec::WIFI].begin() + 104), key);
+
+    set("wifi.mode", int64_t{2});
+    EXPECT_EQ(r[Sec::WIFI][4], 2);
+    EXPECT_EQ(r[Sec::WIFI][7], 0);
+
+    set("comm.password", std::string("640287"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&r[Sec::COMM][1])), "640287");
+
+    set("texts.ntp_host", std::string("pool.example"));
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(r.ntpHost().data())), "pool.example");
+    const std::vector<uint8_t> tail(r[Sec::NAPIS].begin() + 513, r[Sec::NAPIS].end());
+    const auto keyfobs = r.keyfobs();
+    set("texts.installer_note", std::string(512, 'n'));
+    EXPECT_EQ(r[Sec::NAPIS][512], 0);
+    EXPECT_EQ(std::vector<uint8_t>(r[Sec::NAPIS].begin() + 513, r[Sec::NAPIS].end()), tail);
+    EXPECT_EQ(r.keyfobs(), keyfobs);
+
+    // The keyfob block is reached through its own working area, and an edit
+    // made there survives a later write to another NAPIS field.
+    const auto fobs = findField("texts.keyfobs").ref;
+    ASSERT_TRUE(fobs);
+    r.keyfobs()[0] = 0x3C;
+    r.ntpHost()[0] = 'q';
+    EXPECT_EQ(std::get<std::string>(getValue(r, *fobs)).substr(0, 2), "3c");
+    set("texts.phone_book[1].name", std::string("Jan"));
+    EXPECT_EQ(r.keyfobs()[0], 0x3C);
+    EXPECT_EQ(r.ntpHost()[0], 'q');
 }
 
 TEST(EditHistoryTest, UndoRedoMergeAndSavedState)
