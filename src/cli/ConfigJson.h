@@ -3,7 +3,7 @@
 //   {"format": "dravalon-configuration", "version": 1,
 //    "panel": {"software": 26, "hardware": 10}, "board_id": "...",
 //    "sections": {"inputs": [{"name": "...", "violation": {...}}, ...],
-//                 "options": {...}, "comm": {"bytes": "hex"}, ...},
+//                 "options": {...}, "logbin": {"bytes": "hex"}, ...},
 //    "screen_image": "hex"}
 //
 // Repeated records are arrays in number order, single records objects; every

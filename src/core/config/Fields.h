@@ -7,7 +7,7 @@
 // Keys are stable English paths. Repeated records are numbered from 1, as the
 // installer counts them: "inputs[3].name", "outputs[12].on_time_s",
 // "inputs[1].violation.sms_to", "timers[2].moments[5].hour". A section that is
-// not described field by field yet is one byte block ("comm.bytes").
+// not described field by field yet is one byte block ("logbin.bytes").
 //
 // A described record covers every bit of its bytes: gaps are named reserved
 // blocks or bit ranges, so an export holds the whole image and an import
