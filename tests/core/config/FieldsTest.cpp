@@ -101,6 +101,7 @@ TEST(FieldTables, SetThenGetKeepsEverythingElse)
         case Kind::Utf8Text: v = std::string("Łąka ") + std::to_string(rng() % 100); break;
         case Kind::CpText: v = std::string("ab"); break;
         case Kind::Reserved: v = std::string(d.width * 2, 'a'); break;
+        case Kind::Float: v = static_cast<double>(rng() % 400) / 2.0 - 50.0; break;
         default: v = d.min + static_cast<int64_t>(rng() % static_cast<uint64_t>((d.max - d.min) / d.step + 1)) * d.step;
         }
         if (d.kind == Kind::Utf8Text && d.max < 8)
