@@ -163,6 +163,23 @@ std::string objectCodeText(int64_t protocol, std::span<const uint8_t, 4> stored)
     for (int i = 0; i < 4; ++i)
         n |= uint32_t{stored[static_cast<std::size_t>(protocol == 1 ? 3 - i : i)]} << (8 * i);
     return std::to_string(n);
+int64_t testHoursMax(int64_t sending) { return sending == kTestSendingEvery ? 168 : 23; }
+
+int64_t reportRangeLast(int64_t first, int64_t last) { return last < first ? first : last; }
+
+int shutterOutput(int64_t module, int64_t id)
+{
+    if (module != kShutterKrltS || id < 1 || id > static_cast<int64_t>(layout::out::Count))
+        return 0;
+    return static_cast<int>(id);
+}
+
+int shuttersInUse(std::span<const int64_t> modules)
+{
+    for (std::size_t i = modules.size(); i > 0; --i)
+        if (modules[i - 1] != 0)
+            return static_cast<int>(i);
+    return 0;
 }
 
 std::vector<Problem> validateRules(const WorkingRecords& records)

@@ -66,6 +66,20 @@ std::string monitoringChannelsFromText(std::string_view typed);
 // fit the protocol gives nullopt too.
 std::optional<std::array<uint8_t, 4>> objectCodeBytes(int64_t protocol, std::string_view typed);
 std::string objectCodeText(int64_t protocol, std::span<const uint8_t, 4> stored);
+// Test transmission: "every" (sending 0) counts hours 0-168 of a period;
+// the other modes keep a time of day.
+inline constexpr int64_t kTestSendingEvery = 0;
+int64_t testHoursMax(int64_t sending);
+// The state report's range: a last input (or output) below the first is
+// raised to the first.
+int64_t reportRangeLast(int64_t first, int64_t last);
+
+// Shutters: a KRLT-S shutter marks the output that drives it (source bit
+// "shutter module"); ids outside 1-24 mark nothing. Returns the output or 0.
+inline constexpr int64_t kShutterKrltS = 1;
+int shutterOutput(int64_t module, int64_t id);
+// The number of shutters in use: the number of the last with a module, or 0.
+int shuttersInUse(std::span<const int64_t> modules);
 
 // Named checks across fields: module input/output ranges that overlap, an
 // output-driven input without a valid output number.

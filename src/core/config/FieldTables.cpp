@@ -3,6 +3,7 @@
 // (gaps are reserved blocks or bit ranges); a test checks that.
 #include "core/config/Fields.h"
 #include "core/config/FieldTablesComm.h"
+#include "core/config/FieldTablesDevices.h"
 #include "core/config/Layout.h"
 
 namespace dm::fields {
@@ -91,6 +92,12 @@ constexpr FieldDef kNotificationFields[] = {
     spareBits("reserved_flags", 40, 1, 3, 7),
 };
 constexpr RecordDef kNotification{"notification", layout::notification::RecordSize, kNotificationFields, {}};
+
+} // namespace
+
+const RecordDef& notificationRecord() { return kNotification; }
+
+namespace {
 
 // ---------------------------------------------------------------- INPUT
 
@@ -304,31 +311,27 @@ constexpr RecordDef kTimer{"timer", layout::timer::RecordSize, kTimerFields, kTi
         FieldDef{"bytes", 0, Kind::Reserved, sectionDef(Sec::sec).size, 0, 0, 0, sectionDef(Sec::sec).size, 1, "DM_F_BYTES", {}, {}, NoOption, 0}}; \
     constexpr RecordDef k##name{#name, sectionDef(Sec::sec).size, k##name##Fields, {}};
 
-DM_BLOCK(Test, TEST)
 DM_BLOCK(Dev, DEV)
 DM_BLOCK(Aninp, ANINP)
 DM_BLOCK(Wire, WIRE)
-DM_BLOCK(Humi, HUMI)
 DM_BLOCK(MRq4, M_RQ4)
 DM_BLOCK(Apcfg, APCFG)
-DM_BLOCK(Evnt, EVNT)
+
 DM_BLOCK(Dpg1, DPG1)
 DM_BLOCK(Logtxt, LOGTXT)
-DM_BLOCK(Termost, TERMOST)
 DM_BLOCK(Screen, SCREEN)
 DM_BLOCK(Logbin, LOGBIN)
 DM_BLOCK(MDxt1, M_DXT1)
 DM_BLOCK(MDxt2, M_DXT2)
 DM_BLOCK(MDxt3, M_DXT3)
 DM_BLOCK(MDxt4, M_DXT4)
-DM_BLOCK(Shutt, SHUTT)
 #undef DM_BLOCK
 
 // In directory order (the order of Sec).
-constexpr SectionTable kTables[] = {
+const SectionTable kTables[] = {
     {Sec::INPUT, "inputs", &kInput, layout::input::Count, "DM_F_SEC_INPUT", true},
     {Sec::OUT, "outputs", &kOutput, layout::out::Count, "DM_F_SEC_OUTPUT", true},
-    {Sec::TEST, "test", &kTest, 0, "DM_F_SEC_TEST", false},
+    {Sec::TEST, "test", &testRecord(), 0, "DM_F_SEC_TEST", true},
     {Sec::STREFY, "zones", &kZone, layout::zone::Count, "DM_F_SEC_ZONE", true},
     {Sec::SMTP, "smtp", &kSmtpRecord, 0, "DM_F_SEC_SMTP", true},
     {Sec::COMM, "comm", &kCommRecord, 0, "DM_F_SEC_COMM", true},
@@ -340,14 +343,14 @@ constexpr SectionTable kTables[] = {
     {Sec::DEV, "dev", &kDev, 0, "DM_F_SEC_DEV", false},
     {Sec::ANINP, "aninp", &kAninp, 0, "DM_F_SEC_ANINP", false},
     {Sec::WIRE, "wire", &kWire, 0, "DM_F_SEC_WIRE", false},
-    {Sec::HUMI, "humi", &kHumi, 0, "DM_F_SEC_HUMI", false},
+    {Sec::HUMI, "humidity_sensors", &humidityRecord(), kHumiditySensors, "DM_F_SEC_HUMI", true},
     {Sec::M_RQ4, "m_rq4", &kMRq4, 0, "DM_F_SEC_M_RQ4", false},
     {Sec::APCFG, "apcfg", &kApcfg, 0, "DM_F_SEC_APCFG", false},
-    {Sec::EVNT, "evnt", &kEvnt, 0, "DM_F_SEC_EVNT", false},
+    {Sec::EVNT, "events", &eventsRecord(), 0, "DM_F_SEC_EVNT", true},
     {Sec::DPG1, "dpg1", &kDpg1, 0, "DM_F_SEC_DPG1", false},
     {Sec::WIFI, "wifi", &kWifiRecord, 0, "DM_F_SEC_WIFI", true},
     {Sec::LOGTXT, "logtxt", &kLogtxt, 0, "DM_F_SEC_LOGTXT", false},
-    {Sec::TERMOST, "termost", &kTermost, 0, "DM_F_SEC_TERMOST", false},
+    {Sec::TERMOST, "thermostat", &thermostatRecord(), 0, "DM_F_SEC_TERMOST", true},
     {Sec::SCREEN, "screen", &kScreen, 0, "DM_F_SEC_SCREEN", false},
     {Sec::NAPIS, "texts", &kTextsRecord, 0, "DM_F_SEC_NAPIS", true},
     {Sec::LOGBIN, "logbin", &kLogbin, 0, "DM_F_SEC_LOGBIN", false},
@@ -355,7 +358,7 @@ constexpr SectionTable kTables[] = {
     {Sec::M_DXT2, "m_dxt2", &kMDxt2, 0, "DM_F_SEC_M_DXT2", false},
     {Sec::M_DXT3, "m_dxt3", &kMDxt3, 0, "DM_F_SEC_M_DXT3", false},
     {Sec::M_DXT4, "m_dxt4", &kMDxt4, 0, "DM_F_SEC_M_DXT4", false},
-    {Sec::SHUTT, "shutt", &kShutt, 0, "DM_F_SEC_SHUTT", false},
+    {Sec::SHUTT, "shutters", &shuttersRecord(), 0, "DM_F_SEC_SHUTT", true},
 };
 static_assert(std::size(kTables) == kSectionCount);
 

@@ -91,6 +91,56 @@ TEST(FieldTables, KeysFindTheirFieldsAndTheLayoutOfTheRecords)
     }
 }
 
+// The sections of the events, the test, the thermostat, the humidity
+// sensors and the shutters: their records sit where the panel keeps them.
+TEST(FieldTables, DeviceAndEventSectionsLayout)
+{
+    struct Case {
+        const char* key;
+        Sec sec;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"events.alarm.start.sms_to", Sec::EVNT, 0},
+        {"events.alarm.end.push", Sec::EVNT, 43 + 40},
+        {"events.arming.zone_2", Sec::EVNT, 94 + 88},
+        {"events.tamper.add_zone_number", Sec::EVNT, 4 * 94 + 87},
+        {"events.fire.alarm.text", Sec::EVNT, 9 * 94 + 4},
+        {"events.fire.loud_alarm", Sec::EVNT, 9 * 94 + 86},
+        {"test.text", Sec::TEST, 5},
+        {"test.report_humidity_2", Sec::TEST, 31},
+        {"thermostat.t5_c", Sec::TERMOST, 56},
+        {"thermostat.monday.night.level", Sec::TERMOST, 72 + 9 + 2},
+        {"thermostat.lin_channel", Sec::TERMOST, 144},
+        {"humidity_sensors[2].failure_notification.push", Sec::HUMI, 168 + 113 + 40},
+        {"humidity_sensors[2].log_interval_min", Sec::HUMI, 168 + 156},
+        {"shutters.shutters[16].output", Sec::SHUTT, 15 * 32 + 28},
+        {"shutters.groups[4].local_input", Sec::SHUTT, 512 + 3 * 34 + 30},
+        {"shutters.shutters_in_use", Sec::SHUTT, 693},
+    };
+    for (const Case& c : cases) {
+        const Lookup l = findField(c.key);
+        ASSERT_TRUE(l.ref) << c.key << ": " << l.error;
+        EXPECT_EQ(l.ref->section, c.sec) << c.key;
+        EXPECT_EQ(l.ref->offset, c.offset) << c.key;
+    }
+    // The second records of the one-event groups have no button: kept as loaded.
+    EXPECT_FALSE(findField("events.panic.end.text").ref);
+    EXPECT_EQ(findField("events.panic.reserved_43").ref->def->kind, Kind::Reserved);
+
+    // Temperature levels are single floats in the file.
+    Configuration c;
+    newConfiguration(c);
+    WorkingRecords& r = c.records();
+    const FieldRef t2 = *findField("thermostat.t2_c").ref;
+    EXPECT_EQ(std::get<double>(getValue(r, t2)), 21.0);
+    ASSERT_FALSE(setValue(r, t2, 21.5));
+    const uint8_t expected[] = {0x00, 0x00, 0xAC, 0x41}; // 21.5f
+    EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), r[Sec::TERMOST].begin() + 44));
+    EXPECT_TRUE(setValue(r, *findField("humidity_sensors[1].threshold_a_rh").ref, int64_t{101}));
+    EXPECT_TRUE(setValue(r, *findField("humidity_sensors[1].log_interval_min").ref, int64_t{0}));
+}
+
 // Random valid values through set and get: what is set reads back, and
 // bytes outside the field do not change.
 TEST(FieldTables, SetThenGetKeepsEverythingElse)
@@ -113,6 +163,7 @@ TEST(FieldTables, SetThenGetKeepsEverythingElse)
         case Kind::Reserved: v = std::string(d.width * 2, 'a'); break;
         case Kind::Digits: v = std::string("12").substr(0, static_cast<std::size_t>(d.max)); break;
         case Kind::Ipv4: v = std::string("10.0.") + std::to_string(rng() % 256) + ".255"; break;
+        case Kind::Float: v = static_cast<double>(rng() % 400) / 2.0 - 50.0; break;
         default: v = d.min + static_cast<int64_t>(rng() % static_cast<uint64_t>((d.max - d.min) / d.step + 1)) * d.step;
         }
         if (d.kind == Kind::Utf8Text && d.max < 8)
@@ -414,6 +465,23 @@ TEST(FieldValues, CommunicationFieldsStoreWhereThePanelReadsThem)
     set("texts.phone_book[1].name", std::string("Jan"));
     EXPECT_EQ(r.keyfobs()[0], 0x3C);
     EXPECT_EQ(r.ntpHost()[0], 'q');
+    EXPECT_EQ(testHoursMax(0), 168);
+    EXPECT_EQ(testHoursMax(2), 23);
+    EXPECT_EQ(reportRangeLast(7, 3), 7);
+    EXPECT_EQ(reportRangeLast(1, 8), 8);
+    struct Shutter {
+        int64_t module, id;
+        int output;
+    };
+    for (const Shutter& s : {Shutter{1, 5, 5}, Shutter{1, 1, 1}, Shutter{1, 24, 24}, Shutter{1, 25, 0},
+                             Shutter{1, 30, 0}, Shutter{1, -1, 0}, Shutter{1, 0, 0}, Shutter{2, 5, 0},
+                             Shutter{0, 5, 0}, Shutter{-1, 5, 0}})
+        EXPECT_EQ(shutterOutput(s.module, s.id), s.output) << s.module << "/" << s.id;
+    const int64_t modules[16] = {0, 0, 1, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(shuttersInUse(modules), 5);
+    EXPECT_EQ(shuttersInUse(std::span<const int64_t>(modules, 2)), 0);
+    const int64_t unknown[3] = {0, -1, 0}; // a type the window did not know still counts
+    EXPECT_EQ(shuttersInUse(unknown), 2);
 }
 
 TEST(EditHistoryTest, UndoRedoMergeAndSavedState)
