@@ -163,6 +163,8 @@ std::string objectCodeText(int64_t protocol, std::span<const uint8_t, 4> stored)
     for (int i = 0; i < 4; ++i)
         n |= uint32_t{stored[static_cast<std::size_t>(protocol == 1 ? 3 - i : i)]} << (8 * i);
     return std::to_string(n);
+}
+
 int64_t testHoursMax(int64_t sending) { return sending == kTestSendingEvery ? 168 : 23; }
 
 int64_t reportRangeLast(int64_t first, int64_t last) { return last < first ? first : last; }
