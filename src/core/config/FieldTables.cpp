@@ -2,6 +2,7 @@
 // Fields.cpp reads them. A described record names every bit of its bytes
 // (gaps are reserved blocks or bit ranges); a test checks that.
 #include "core/config/Fields.h"
+#include "core/config/FieldBuilders.h"
 #include "core/config/FieldTablesComm.h"
 #include "core/config/FieldTablesDevices.h"
 #include "core/config/Layout.h"
@@ -10,65 +11,7 @@ namespace dm::fields {
 
 namespace {
 
-// Builders, so a table line reads like the record's documentation.
-constexpr FieldDef num(std::string_view key, uint16_t off, Kind k, int64_t min, int64_t max, std::string_view label,
-                       std::string_view unit = {}, int64_t step = 1)
-{
-    const uint8_t w = (k == Kind::U8 || k == Kind::I8) ? 1 : (k == Kind::U16 || k == Kind::I16) ? 2 : 4;
-    return FieldDef{key, off, k, w, 0, 0, min, max, step, label, unit, {}, NoOption, 0};
-}
-constexpr FieldDef u8(std::string_view key, uint16_t off, int64_t min, int64_t max, std::string_view label,
-                      std::string_view unit = {})
-{
-    return num(key, off, Kind::U8, min, max, label, unit);
-}
-constexpr FieldDef u16(std::string_view key, uint16_t off, int64_t min, int64_t max, std::string_view label,
-                       std::string_view unit = {}, int64_t step = 1)
-{
-    return num(key, off, Kind::U16, min, max, label, unit, step);
-}
-constexpr FieldDef u32(std::string_view key, uint16_t off, int64_t min, int64_t max, std::string_view label,
-                       std::string_view unit = {}, int64_t step = 1)
-{
-    return num(key, off, Kind::U32, min, max, label, unit, step);
-}
-// A bit range holding a number (or a mask).
-constexpr FieldDef bits(std::string_view key, uint16_t off, uint8_t unit, uint8_t lo, uint8_t hi, int64_t min,
-                        int64_t max, std::string_view label, std::string_view unitKey = {})
-{
-    return FieldDef{key, off, Kind::Bits, unit, lo, hi, min, max, 1, label, unitKey, {}, NoOption, 0};
-}
-constexpr FieldDef flag(std::string_view key, uint16_t off, uint8_t unit, uint8_t bit, std::string_view label)
-{
-    return FieldDef{key, off, Kind::Flag, unit, bit, bit, 0, 1, 1, label, {}, {}, NoOption, 0};
-}
-constexpr FieldDef choice(std::string_view key, uint16_t off, uint8_t unit, uint8_t lo, uint8_t hi,
-                          std::span<const EnumItem> items, std::string_view label)
-{
-    return FieldDef{key, off, Kind::Enum, unit, lo, hi, 0, 0, 1, label, {}, items, NoOption, 0};
-}
-// Bits nobody edits: kept as loaded.
-constexpr FieldDef spareBits(std::string_view key, uint16_t off, uint8_t unit, uint8_t lo, uint8_t hi)
-{
-    return FieldDef{key, off, Kind::Bits, unit, lo, hi, 0, (int64_t{1} << (hi - lo + 1)) - 1, 1, "DM_F_RESERVED", {}, {},
-                    NoOption, 0};
-}
-constexpr FieldDef reserved(std::string_view key, uint16_t off, uint16_t size)
-{
-    return FieldDef{key, off, Kind::Reserved, size, 0, 0, 0, size, 1,
-                    "DM_F_RESERVED", {}, {}, NoOption, 0};
-}
-// `max` bytes of text in a field of `width` bytes.
-constexpr FieldDef utf8(std::string_view key, uint16_t off, uint8_t width, int64_t max, std::string_view label)
-{
-    return FieldDef{key, off, Kind::Utf8Text, width, 0, 0, 0, max, 1, label, {}, {}, static_cast<uint8_t>(max >= width ? MayFill : NoOption), 0};
-}
-constexpr FieldDef cptext(std::string_view key, uint16_t off, uint8_t width, int64_t max, std::string_view label,
-                          uint8_t options = NoOption)
-{
-    return FieldDef{key, off, Kind::CpText, width, 0, 0, 0, max, 1, label, {},
-                    {}, static_cast<uint8_t>(options | (max >= width ? MayFill : NoOption)), 0};
-}
+using namespace build;
 
 // ---------------------------------------------------------------- notification record (inputs, outputs)
 
