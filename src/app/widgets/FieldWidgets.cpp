@@ -1,11 +1,16 @@
 #include "app/widgets/FieldWidgets.h"
 
+#include "core/text/TextCodec.h"
+
 #include <QAbstractSpinBox>
+#include <QAction>
+#include <QIcon>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QStyle>
 #include <QValidator>
 
 #include <cassert>
@@ -32,6 +37,34 @@ public:
 private:
     int maxBytes_;
 };
+
+// An 8-bit text goes to the panel in its code page: refuse at the keyboard
+// what it cannot hold, so nothing turns into "?" unseen. Notification texts
+// are transliterated first, so Polish letters are welcome there.
+class CodePageValidator : public QValidator {
+public:
+    CodePageValidator(bool transliterate, QObject* parent)
+        : QValidator(parent)
+        , transliterate_(transliterate)
+    {
+    }
+    State validate(QString& input, int&) const override
+    {
+        const std::string text = transliterate_ ? transliteratePolish(input.toStdString()) : input.toStdString();
+        return cp1250CanEncode(text) && !input.contains(QChar(0)) ? Acceptable : Invalid;
+    }
+
+private:
+    bool transliterate_;
+};
+
+// Pages set their fields up again for each record shown: one validator, replaced.
+void replaceValidator(QLineEdit* edit, QValidator* validator)
+{
+    if (const QValidator* old = edit->validator(); old && old->parent() == edit)
+        const_cast<QValidator*>(old)->deleteLater();
+    edit->setValidator(validator);
+}
 } // namespace
 
 fields::FieldRef fieldAt(std::string_view key)
@@ -101,15 +134,37 @@ void setupLineEdit(QLineEdit* edit, const fields::FieldRef& field, Lang lang)
     // Characters, at most the field's bytes; the store cuts UTF-8 at a
     // character boundary when Polish letters take two bytes each.
     edit->setMaxLength(static_cast<int>(field.def->max));
-    if (field.def->kind == fields::Kind::Utf8Text) {
-        // Pages set their fields up again for each record shown: one validator, replaced.
-        if (auto* old = dynamic_cast<const Utf8BytesValidator*>(edit->validator()))
-            const_cast<Utf8BytesValidator*>(old)->deleteLater();
-        edit->setValidator(new Utf8BytesValidator(static_cast<int>(field.def->max), edit));
-    }
+    if (field.def->kind == fields::Kind::Utf8Text)
+        replaceValidator(edit, new Utf8BytesValidator(static_cast<int>(field.def->max), edit));
+    else if (field.def->kind == fields::Kind::CpText)
+        replaceValidator(edit, new CodePageValidator((field.def->options & fields::Transliterate) != 0, edit));
     if (field.def->options & fields::Secret)
-        edit->setEchoMode(QLineEdit::Password);
+        addRevealToggle(edit, lang);
     edit->setToolTip(fieldToolTip(field, lang));
+}
+
+QValidator* makeCodePageValidator(bool transliterate, QObject* parent)
+{
+    return new CodePageValidator(transliterate, parent);
+}
+
+void addRevealToggle(QLineEdit* edit, Lang lang)
+{
+    QAction* toggle = edit->findChild<QAction*>(QStringLiteral("revealSecret"));
+    if (!toggle) {
+        edit->setEchoMode(QLineEdit::Password);
+        toggle = edit->addAction(QIcon::fromTheme(QStringLiteral("view-reveal-symbolic"),
+                                                  edit->style()->standardIcon(QStyle::SP_FileDialogContentsView)),
+                                 QLineEdit::TrailingPosition);
+        toggle->setObjectName(QStringLiteral("revealSecret"));
+        toggle->setCheckable(true);
+        QObject::connect(toggle, &QAction::toggled, edit, [edit](bool shown) {
+            edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+        });
+    }
+    const std::string tip = trFallback("DM_UI_SHOW_SECRET", lang);
+    toggle->setText(qs(tip));
+    toggle->setToolTip(qs(tip));
 }
 
 void setupCheckBox(QCheckBox* box, const fields::FieldRef& field, Lang lang)

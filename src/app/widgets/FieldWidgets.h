@@ -15,6 +15,8 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QSpinBox;
+class QValidator;
+class QObject;
 class QWidget;
 
 namespace dm::app {
@@ -33,6 +35,13 @@ void setupSpinBox(QSpinBox* box, const fields::FieldRef& field, Lang lang);
 void setupComboBox(QComboBox* box, const fields::FieldRef& field, Lang lang);
 void setupLineEdit(QLineEdit* edit, const fields::FieldRef& field, Lang lang);
 void setupCheckBox(QCheckBox* box, const fields::FieldRef& field, Lang lang);
+// Passwords and keys: typed unseen, with a toggle in the edit that shows
+// them ("revealSecret"). setupLineEdit adds it to every Secret field.
+void addRevealToggle(QLineEdit* edit, Lang lang);
+
+// Refuses what the panel's 8-bit code page cannot hold (after turning
+// Polish letters into plain ones when `transliterate`).
+QValidator* makeCodePageValidator(bool transliterate, QObject* parent);
 
 // The merge key of an edit of `key`: typing into a text or number field is
 // one undo step (the key), each click on a box or list a step of its own

@@ -25,17 +25,6 @@ constexpr const char* kRowFields[kRecipientRows] = {"sms_to", "call_to", "email_
 constexpr std::string_view kRowTexts[kRecipientRows] = {"DM_UI_NOTE_SMS_TO", "DM_UI_NOTE_CALL_TO",
                                                         "DM_UI_NOTE_EMAIL_TO"};
 
-// The text goes to the panel in its 8-bit code page: refuse at the keyboard
-// what it cannot hold, so nothing turns into "?" unseen.
-class CodePageValidator : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override
-    {
-        const std::string text = transliteratePolish(input.toStdString());
-        return cp1250CanEncode(text) && !input.contains(QChar(0)) ? Acceptable : Invalid;
-    }
-};
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
@@ -82,9 +71,9 @@ NotificationEditor::NotificationEditor(QWidget* parent)
         connect(edit, &QLineEdit::editingFinished, this, &NotificationEditor::editingFinished);
     };
     cell(text_, "text", &editors::NotificationState::text);
-    text_->setValidator(new CodePageValidator(text_));
+    text_->setValidator(makeCodePageValidator(true, text_));
     cell(tcpCode_, "tcp_code", &editors::NotificationState::tcpCode);
-    tcpCode_->setValidator(new CodePageValidator(tcpCode_));
+    tcpCode_->setValidator(makeCodePageValidator(true, tcpCode_));
     cell(speech_, "speech_messages", &editors::NotificationState::speech);
     flash_ = new QCheckBox;
     flash_->setObjectName(QStringLiteral("flash_sms"));
