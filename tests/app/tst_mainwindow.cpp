@@ -18,6 +18,8 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QListWidget>
+#include <QStackedWidget>
+#include <QTreeWidget>
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
@@ -1029,29 +1031,56 @@ private slots:
         closeWindow(*w);
     }
 
-    // The navigation is the registry: one entry per page, in its order, with
-    // its title in the active language, each page reachable by its object name.
+    // The navigation is the registry: one entry per page, in its order, under
+    // the heading of its group, with its title in the active language, each
+    // page reachable by its object name; a folded group opens to show it.
     void navigationFollowsThePageRegistry()
     {
         auto w = makeWindow();
-        auto* nav = w->findChild<QListWidget*>(QStringLiteral("navigation"));
+        auto* nav = w->findChild<QTreeWidget*>(QStringLiteral("navigation"));
+        QList<QTreeWidgetItem*> items;
+        QStringList headings;
+        for (int t = 0; t < nav->topLevelItemCount(); ++t) {
+            QTreeWidgetItem* top = nav->topLevelItem(t);
+            if (top->childCount() == 0) {
+                items << top;
+                continue;
+            }
+            headings << top->text(0);
+            for (int c = 0; c < top->childCount(); ++c)
+                items << top->child(c);
+        }
         const auto entries = pageRegistry();
-        QCOMPARE(nav->count(), int(entries.size()));
+        QCOMPARE(items.size(), int(entries.size()));
+        QVERIFY(headings.contains(ui("DM_UI_GROUP_CONFIG")));
         QSet<QString> ids;
         for (Lang lang : {Lang::English, Lang::Polish}) {
             w->switchLanguage(lang);
-            for (int i = 0; i < nav->count(); ++i) {
+            for (int i = 0; i < items.size(); ++i) {
                 const PageEntry& e = entries[std::size_t(i)];
                 ids << QString::fromUtf8(e.id.data(), qsizetype(e.id.size()));
-                QCOMPARE(nav->item(i)->text(), ui(e.titleKey));
+                QCOMPARE(items[i]->text(0), ui(e.titleKey));
+                if (QTreeWidgetItem* heading = items[i]->parent()) {
+                    QCOMPARE(heading->text(0), ui(findPageGroup(e.group)->titleKey));
+                    heading->setExpanded(false);
+                }
                 Page* page = w->page(e.id);
                 QVERIFY(page);
                 w->showPage(page->objectName());
-                QCOMPARE(nav->currentRow(), i);
+                QCOMPARE(nav->currentItem(), items[i]);
+                QVERIFY(!items[i]->parent() || items[i]->parent()->isExpanded());
                 QVERIFY(page->isVisible());
             }
         }
-        QCOMPARE(ids.size(), nav->count());
+        QCOMPARE(ids.size(), items.size());
+        // A heading is no page: clicking it folds its group and keeps the page shown.
+        QTreeWidgetItem* heading = items.last()->parent();
+        QVERIFY(heading);
+        QWidget* shown = w->findChild<QStackedWidget*>(QStringLiteral("pages"))->currentWidget();
+        const QRect r = nav->visualItemRect(heading);
+        QTest::mouseClick(nav->viewport(), Qt::LeftButton, {}, r.center());
+        QVERIFY(!heading->isExpanded());
+        QCOMPARE(w->findChild<QStackedWidget*>(QStringLiteral("pages"))->currentWidget(), shown);
         QCOMPARE(w->page("connection"), static_cast<Page*>(w->connectionPage()));
         QCOMPARE(w->page("events"), static_cast<Page*>(w->eventsPage()));
         QVERIFY(!w->page("no.such.page"));

@@ -33,7 +33,7 @@
 #include <QIcon>
 #include <QInputDialog>
 #include <QLabel>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QLoggingCategory>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -166,7 +166,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     // Ctrl+1 … Ctrl+9: the pages in the order of the list.
     for (int i = 0; i < pages_.size() && i < 9; ++i) {
         auto* sc = new QShortcut(QKeySequence(Qt::CTRL | static_cast<Qt::Key>(Qt::Key_1 + i)), this);
-        connect(sc, &QShortcut::activated, this, [this, i] { nav_->setCurrentRow(i); });
+        connect(sc, &QShortcut::activated, this, [this, i] { nav_->setCurrentItem(navItems_[i]); });
     }
 
     // The local network scanner, when LAN discovery is switched on.
@@ -374,21 +374,48 @@ void MainWindow::buildPages()
         session_->choosePort(name);
     });
 
-    nav_ = new QListWidget;
+    // The pages under the headings of their groups; a group of one page is
+    // that page alone. A heading folds its group away on a click.
+    nav_ = new QTreeWidget;
     nav_->setObjectName(QStringLiteral("navigation"));
+    nav_->setHeaderHidden(true);
+    nav_->setRootIsDecorated(false);
+    nav_->setIndentation(12);
     nav_->setSelectionMode(QAbstractItemView::SingleSelection);
-    nav_->setUniformItemSizes(true);
+    nav_->setUniformRowHeights(true);
     nav_->setFrameShape(QFrame::NoFrame);
-    nav_->setStyleSheet(QStringLiteral("QListWidget#navigation{background:palette(base);}"
-                                       "QListWidget#navigation::item{padding:7px 10px;}"));
+    nav_->setStyleSheet(QStringLiteral("QTreeWidget#navigation{background:palette(base);}"
+                                       "QTreeWidget#navigation::item{padding:5px 6px;}"));
     stack_ = new QStackedWidget;
+    stack_->setObjectName(QStringLiteral("pages"));
     const auto entries = pageRegistry();
+    QTreeWidgetItem* heading = nullptr;
+    std::string_view headingGroup;
     for (int i = 0; i < pages_.size(); ++i) {
         Page* p = pages_[i];
-        auto* item = new QListWidgetItem(nav_);
-        const std::string_view icon = entries[static_cast<std::size_t>(i)].icon;
-        if (!icon.empty())
-            item->setIcon(QIcon(QString::fromUtf8(icon.data(), static_cast<qsizetype>(icon.size()))));
+        const PageEntry& e = entries[static_cast<std::size_t>(i)];
+        const PageGroup* group = findPageGroup(e.group);
+        QTreeWidgetItem* item = nullptr;
+        if (group && !group->titleKey.empty()) {
+            if (!heading || headingGroup != e.group) {
+                heading = new QTreeWidgetItem(nav_);
+                heading->setFlags(Qt::ItemIsEnabled);
+                heading->setData(0, NavPageRole, -1);
+                QFont bold = heading->font(0);
+                bold.setBold(true);
+                heading->setFont(0, bold);
+                navHeadings_.append({heading, group->titleKey});
+                headingGroup = e.group;
+            }
+            item = new QTreeWidgetItem(heading);
+        } else {
+            heading = nullptr;
+            item = new QTreeWidgetItem(nav_);
+        }
+        item->setData(0, NavPageRole, i);
+        if (!e.icon.empty())
+            item->setIcon(0, QIcon(QString::fromUtf8(e.icon.data(), static_cast<qsizetype>(e.icon.size()))));
+        navItems_.append(item);
         // A page shorter or narrower than its content scrolls instead of
         // squeezing its widgets over each other.
         auto* scroll = new QScrollArea;
@@ -398,8 +425,23 @@ void MainWindow::buildPages()
         scroll->setWidget(p);
         stack_->addWidget(scroll);
     }
-    connect(nav_, &QListWidget::currentRowChanged, stack_, &QStackedWidget::setCurrentIndex);
-    nav_->setCurrentRow(0);
+    // A heading shows whether its group is open.
+    const auto markFold = [this](QTreeWidgetItem* item) {
+        if (item->data(0, NavPageRole).toInt() < 0)
+            item->setIcon(0, style()->standardIcon(item->isExpanded() ? QStyle::SP_ArrowDown : QStyle::SP_ArrowRight));
+    };
+    connect(nav_, &QTreeWidget::itemExpanded, this, markFold);
+    connect(nav_, &QTreeWidget::itemCollapsed, this, markFold);
+    nav_->expandAll();
+    connect(nav_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) {
+        if (item && item->data(0, NavPageRole).toInt() >= 0)
+            stack_->setCurrentIndex(item->data(0, NavPageRole).toInt());
+    });
+    connect(nav_, &QTreeWidget::itemClicked, this, [](QTreeWidgetItem* item) {
+        if (item->data(0, NavPageRole).toInt() < 0)
+            item->setExpanded(!item->isExpanded());
+    });
+    nav_->setCurrentItem(navItems_.first());
 
     auto* split = new QSplitter;
     split->addWidget(nav_);
@@ -491,8 +533,10 @@ void MainWindow::retranslate()
     const auto entries = pageRegistry();
     for (int i = 0; i < pages_.size(); ++i) {
         pages_[i]->retranslate();
-        nav_->item(i)->setText(ui(entries[static_cast<std::size_t>(i)].titleKey));
+        navItems_[i]->setText(0, ui(entries[static_cast<std::size_t>(i)].titleKey));
     }
+    for (const auto& [item, key] : navHeadings_)
+        item->setText(0, ui(key));
     // The live pages' shared view: the names and live cells in the new language.
     if (context_->liveViews)
         context_->liveViews->refreshTexts();
@@ -540,8 +584,12 @@ QList<QAction*> MainWindow::menuActions() const
 void MainWindow::showPage(const QString& objectName)
 {
     for (int i = 0; i < pages_.size(); ++i)
-        if (pages_[i]->objectName() == objectName)
-            nav_->setCurrentRow(i);
+        if (pages_[i]->objectName() == objectName) {
+            // A folded group opens to show where the page is.
+            if (QTreeWidgetItem* parent = navItems_[i]->parent())
+                parent->setExpanded(true);
+            nav_->setCurrentItem(navItems_[i]);
+        }
 }
 
 // ---------------------------------------------------------------- settings

@@ -26,7 +26,8 @@
 class QAction;
 class QActionGroup;
 class QLabel;
-class QListWidget;
+class QTreeWidget;
+class QTreeWidgetItem;
 class QMessageBox;
 class QProgressBar;
 class QStackedWidget;
@@ -220,7 +221,10 @@ private:
     QMenu* helpMenu_ = nullptr;
 
     // Pages, in the registry's order; the ones the shell itself works with.
-    QListWidget* nav_ = nullptr;
+    QTreeWidget* nav_ = nullptr;
+    static constexpr int NavPageRole = Qt::UserRole + 1; // the page's index; -1 on a group heading
+    QList<QTreeWidgetItem*> navItems_;                   // per page, in the registry's order
+    QList<QPair<QTreeWidgetItem*, std::string_view>> navHeadings_;
     QStackedWidget* stack_ = nullptr;
     QList<Page*> pages_;
     QList<std::string_view> pageIds_;

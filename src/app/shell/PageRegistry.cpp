@@ -75,7 +75,25 @@ const std::vector<PageEntry>& entries()
 
 } // namespace
 
+constexpr PageGroup kGroups[] = {
+    {"connection", ""},
+    {"status", "DM_UI_GROUP_STATUS"},
+    {"events", ""},
+    {"config", "DM_UI_GROUP_CONFIG"},
+    {"comm", "DM_UI_GROUP_COMM"},
+    {"system", "DM_UI_GROUP_SYSTEM"},
+    {"automation", "DM_UI_GROUP_AUTOMATION"},
+};
+
 std::span<const PageEntry> pageRegistry() { return entries(); }
+
+const PageGroup* findPageGroup(std::string_view id)
+{
+    for (const PageGroup& g : kGroups)
+        if (g.id == id)
+            return &g;
+    return nullptr;
+}
 
 const PageEntry* findPage(std::string_view id)
 {

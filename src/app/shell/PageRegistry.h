@@ -24,7 +24,16 @@ struct PageEntry {
     std::function<Page*(PageContext&)> create;
 };
 
+// A navigation group: its heading's title; none (empty) for a group of one
+// page shown on its own.
+struct PageGroup {
+    std::string_view id;
+    std::string_view titleKey;
+};
+
 std::span<const PageEntry> pageRegistry();
+// The group of this id; nullptr when there is none.
+const PageGroup* findPageGroup(std::string_view id);
 // The entry of this id; nullptr when there is none.
 const PageEntry* findPage(std::string_view id);
 
