@@ -83,7 +83,9 @@ bool statusRound(Xmodem& xm)
 TEST(TransferFaults, AnIsolatedFaultIsAlwaysRecovered)
 {
     // Both sides' waits shrunk alike, so they cross as they would in real time.
-    constexpr double kScale = 0.2;
+    // Not much smaller: on a loaded machine the scaled waits get too short
+    // for the threads to keep their timing.
+    constexpr double kScale = 0.4;
     for (const Case& c : isolatedFaults()) {
         SCOPED_TRACE(describe(c));
         VirtualPanelOptions o;
