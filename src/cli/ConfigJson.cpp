@@ -8,6 +8,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -189,27 +190,42 @@ void writeValue(Writer& w, const FieldDef& f, const Value& v)
     }
 }
 
-void writeRecord(Writer& w, const WorkingRecords& records, Sec section, const RecordDef& record, uint32_t base)
+// A float that is no finite number goes out as its bits ("0x7fc00000"):
+// JSON has no such numbers, and the bytes must come back as they were.
+constexpr std::string_view kRawFloatPrefix = "0x";
+
+void writeRecord(Writer& w, const WorkingRecords& records, Sec section, const RecordDef& record, uint32_t base,
+                 bool redact)
 {
     w.open('{');
     for (const FieldDef& f : record.fields) {
+        if (redact && (f.options & fields::Secret))
+            continue;
         FieldRef ref;
         ref.def = &f;
         ref.section = section;
         ref.offset = base + f.offset;
         w.key(f.key);
-        writeValue(w, f, fields::getValue(records, ref));
+        const Value v = fields::getValue(records, ref);
+        if (const auto* d = std::get_if<double>(&v); d && !std::isfinite(*d)) {
+            const auto b = records[section].subspan(ref.offset, 4);
+            char hex[16];
+            std::snprintf(hex, sizeof hex, "%02x%02x%02x%02x", b[3], b[2], b[1], b[0]);
+            appendString(w.out, std::string(kRawFloatPrefix) + hex);
+            continue;
+        }
+        writeValue(w, f, v);
     }
     for (const fields::Child& c : record.children) {
         w.key(c.key);
         if (c.count == 0) {
-            writeRecord(w, records, section, *c.record, base + c.offset);
+            writeRecord(w, records, section, *c.record, base + c.offset, redact);
             continue;
         }
         w.open('[');
         for (uint32_t i = 0; i < c.count; ++i) {
             w.next();
-            writeRecord(w, records, section, *c.record, base + c.offset + i * c.record->size);
+            writeRecord(w, records, section, *c.record, base + c.offset + i * c.record->size, redact);
         }
         w.close(']');
     }
@@ -417,6 +433,18 @@ private:
             value = v.toBool();
             break;
         case Kind::Float:
+            if (v.isString()) {
+                // The bits of a float that is no finite number, as exported.
+                const QString s = v.toString();
+                const auto bits = s.startsWith(QLatin1String(kRawFloatPrefix.data(), 2)) ? parseHex(s.mid(2), 4)
+                                                                                          : std::nullopt;
+                if (!bits)
+                    return errorKey(path(), "DM_JSON_EXPECT_NUMBER");
+                auto target = records_[section].subspan(offset, 4);
+                for (std::size_t i = 0; i < 4; ++i)
+                    target[i] = (*bits)[3 - i];
+                return;
+            }
             if (!v.isDouble())
                 return errorKey(path(), "DM_JSON_EXPECT_NUMBER");
             value = v.toDouble();
@@ -471,7 +499,9 @@ QJsonObject fieldSchema(const FieldDef& f)
         s[QStringLiteral("type")] = QStringLiteral("boolean");
         break;
     case Kind::Float:
-        s[QStringLiteral("type")] = QStringLiteral("number");
+        // Or the bits of a float that is no finite number.
+        s[QStringLiteral("type")] = QJsonArray{QStringLiteral("number"), QStringLiteral("string")};
+        s[QStringLiteral("pattern")] = QStringLiteral("^0x[0-9a-fA-F]{8}$");
         if (f.min < f.max) {
             s[QStringLiteral("minimum")] = static_cast<qint64>(f.min);
             s[QStringLiteral("maximum")] = static_cast<qint64>(f.max);
@@ -497,6 +527,11 @@ QJsonObject fieldSchema(const FieldDef& f)
         s[QStringLiteral("type")] = QStringLiteral("string");
         s[QStringLiteral("pattern")] = QStringLiteral("^[0-9a-f]{%1}$").arg(f.width * 2);
         break;
+    }
+    if (f.options & fields::Secret) {
+        // A redacted document leaves it out; tools should not show it.
+        s[QStringLiteral("writeOnly")] = true;
+        s[QStringLiteral("x-secret")] = true;
     }
     return s;
 }
@@ -571,7 +606,17 @@ QJsonValue jsonValue(const FieldRef& field, const Value& value)
     return QString::fromStdString(std::get<std::string>(value));
 }
 
-std::string exportJson(const Configuration& config)
+std::vector<std::string> secretKeys()
+{
+    std::vector<std::string> keys;
+    fields::forEachField([&](const FieldRef& f) {
+        if (f.def->options & fields::Secret)
+            keys.push_back(f.key);
+    });
+    return keys;
+}
+
+std::string exportJson(const Configuration& config, bool redact)
 {
     // The keyfob block and NTP host have working areas of their own; the
     // document shows NAPIS as a pack would put it.
@@ -587,6 +632,15 @@ std::string exportJson(const Configuration& config)
     appendString(w.out, kFormat);
     w.key("version");
     w.integer(kVersion);
+    w.key("secret_keys");
+    w.open('[');
+    for (const std::string& k : secretKeys()) {
+        w.next();
+        appendString(w.out, k);
+    }
+    w.close(']');
+    w.key("redacted");
+    w.out += redact ? "true" : "false";
     w.key("panel");
     w.open('{');
     w.key("software");
@@ -606,12 +660,12 @@ std::string exportJson(const Configuration& config)
             appendHex(w.out, records[table.section]);
             w.close('}');
         } else if (table.count == 0) {
-            writeRecord(w, records, table.section, *table.record, 0);
+            writeRecord(w, records, table.section, *table.record, 0, redact);
         } else {
             w.open('[');
             for (uint32_t i = 0; i < table.count; ++i) {
                 w.next();
-                writeRecord(w, records, table.section, *table.record, i * table.record->size);
+                writeRecord(w, records, table.section, *table.record, i * table.record->size, redact);
             }
             w.close(']');
         }
@@ -678,6 +732,16 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
         const QJsonValue& v = it.value();
         if (key == QLatin1String("format") || key == QLatin1String("version")) {
             continue;
+        } else if (key == QLatin1String("secret_keys")) {
+            // Says which fields are secret; the tables know that already.
+            bool ok = v.isArray();
+            for (const QJsonValue& k : v.toArray())
+                ok = ok && k.isString();
+            if (!ok)
+                in.errorKey("secret_keys", "DM_JSON_EXPECT_ARRAY");
+        } else if (key == QLatin1String("redacted")) {
+            if (!v.isBool())
+                in.errorKey("redacted", "DM_JSON_EXPECT_BOOLEAN");
         } else if (key == QLatin1String("panel")) {
             if (!v.isObject()) {
                 in.errorKey("panel", "DM_JSON_EXPECT_OBJECT");
@@ -767,6 +831,9 @@ QJsonObject schema()
     QJsonObject props;
     props[QStringLiteral("format")] = QJsonObject{{QStringLiteral("const"), QLatin1String(kFormat)}};
     props[QStringLiteral("version")] = QJsonObject{{QStringLiteral("const"), kVersion}};
+    props[QStringLiteral("secret_keys")] = QJsonObject{{QStringLiteral("type"), QStringLiteral("array")},
+                                                       {QStringLiteral("items"), QJsonObject{{QStringLiteral("type"), QStringLiteral("string")}}}};
+    props[QStringLiteral("redacted")] = QJsonObject{{QStringLiteral("type"), QStringLiteral("boolean")}};
     props[QStringLiteral("panel")] = QJsonObject{
         {QStringLiteral("type"), QStringLiteral("object")},
         {QStringLiteral("properties"), QJsonObject{{QStringLiteral("software"), byte}, {QStringLiteral("hardware"), byte}}},

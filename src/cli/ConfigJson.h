@@ -14,6 +14,13 @@
 //
 // The board ID is a text of up to 16 characters U+0000..U+00FF, one per byte
 // (trailing zero bytes left out), so any 16 bytes survive.
+//
+// Secrets (passwords, keys, the PIN: fields marked Secret) are named in the
+// top-level list "secret_keys" ("comm.password", ...). A redacted document
+// leaves their values out of the sections and says "redacted": true; its
+// import keeps the secrets the base holds. A float that is not a finite
+// number (a damaged image) stands as the text "0x" + its 8 hex digits, so
+// its bytes come back too.
 #pragma once
 
 #include "core/config/Configuration.h"
@@ -39,8 +46,11 @@ inline constexpr std::size_t kMaxDocumentSize = 16u << 20;
 inline constexpr std::size_t kMaxErrors = 100;
 
 // The configuration as an indented JSON document (UTF-8, fields in table
-// order), ending with a line feed.
-std::string exportJson(const Configuration& config);
+// order), ending with a line feed; `redact`: without the secrets' values.
+std::string exportJson(const Configuration& config, bool redact = false);
+
+// The keys of the secret fields, in table order.
+std::vector<std::string> secretKeys();
 
 struct ImportResult {
     // "KEY: reason", in document order; at most kMaxErrors.

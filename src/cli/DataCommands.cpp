@@ -141,6 +141,38 @@ bool readDocument(const Context& ctx, const QString& path, QByteArray& out)
     return true;
 }
 
+bool isSecret(const fields::FieldRef& f) { return (f.def->options & fields::Secret) != 0; }
+
+// What get prints in place of a secret, and what set refuses as a value for one.
+constexpr const char* kMasked = "***";
+
+// The largest value --value-stdin reads (the longest field is a few hundred bytes).
+constexpr std::size_t kMaxStdinValue = 4096;
+
+// The value for --value-stdin: all of standard input but one line end at
+// its end, so `printf '%s\n' …` and a here-string both give the value.
+bool readStdinValue(const Context& ctx, std::string& out)
+{
+    out.clear();
+    char buf[1024];
+    while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
+        out.append(buf, static_cast<std::size_t>(std::cin.gcount()));
+        if (out.size() > kMaxStdinValue + 2) {
+            printError(formatKey("DM_CLI_STDIN_TOO_LONG", ctx.lang, {static_cast<long long>(kMaxStdinValue)}));
+            return false;
+        }
+    }
+    if (!out.empty() && out.back() == '\n')
+        out.pop_back();
+    if (!out.empty() && out.back() == '\r')
+        out.pop_back();
+    if (out.size() > kMaxStdinValue) {
+        printError(formatKey("DM_CLI_STDIN_TOO_LONG", ctx.lang, {static_cast<long long>(kMaxStdinValue)}));
+        return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool checkBeforeWrite(const Context& ctx, const Configuration& config, const std::string& what)
@@ -208,16 +240,26 @@ std::size_t printChanges(const Context& ctx, const Configuration& before, const 
 
 int cmdExport(const Context& ctx)
 {
-    static const char* syn = "export FILE.rpn [-o FILE.json]";
-    const Args a = splitArgs(ctx.args, {QStringLiteral("-o")}, {});
-    if (!a.ok || a.positional.size() != 1 || (a.values.contains(QStringLiteral("-o")) && a.values[QStringLiteral("-o")].isEmpty()))
+    static const char* syn = "export FILE.rpn [-o FILE.json] [--redact | --show-secrets]";
+    const Args a = splitArgs(ctx.args, {QStringLiteral("-o")}, {QStringLiteral("--redact"), QStringLiteral("--show-secrets")});
+    const bool redactFlag = a.flags.contains(QStringLiteral("--redact"));
+    const bool showFlag = a.flags.contains(QStringLiteral("--show-secrets"));
+    if (!a.ok || a.positional.size() != 1 || (a.values.contains(QStringLiteral("-o")) && a.values[QStringLiteral("-o")].isEmpty())
+        || (redactFlag && showFlag))
         return usage(syn);
+    const bool toFile = a.values.contains(QStringLiteral("-o"));
+    // Standard output ends on terminals, in pipes and logs: without the
+    // secrets unless asked. A file is private and keeps them unless asked.
+    const bool redact = redactFlag || (!toFile && !showFlag);
     Configuration config;
     if (!loadFile(ctx, a.positional[0], config))
         return ExitFailed;
-    const std::string json = configjson::exportJson(config);
-    if (!a.values.contains(QStringLiteral("-o"))) {
+    const std::string json = configjson::exportJson(config, redact);
+    if (!toFile) {
         std::cout << json;
+        std::cout.flush();
+        if (redact && !redactFlag)
+            std::cerr << text(ctx, "DM_CLI_SECRETS_LEFT_OUT") << '\n';
         return std::cout.good() ? ExitOk : ExitFailed;
     }
     const QString out = a.values[QStringLiteral("-o")];
@@ -269,11 +311,18 @@ int cmdImport(const Context& ctx)
 
 int cmdGet(const Context& ctx)
 {
-    static const char* syn = "get FILE.rpn KEY... [--json]";
-    const Args a = splitArgs(ctx.args, {}, {QStringLiteral("--json")});
+    static const char* syn = "get FILE.rpn KEY... [--json] [--show-secrets]";
+    const Args a = splitArgs(ctx.args, {}, {QStringLiteral("--json"), QStringLiteral("--show-secrets")});
     if (!a.ok || a.positional.size() < 2)
         return usage(syn);
     const bool json = ctx.json || a.flags.contains(QStringLiteral("--json"));
+    const bool showSecrets = a.flags.contains(QStringLiteral("--show-secrets"));
+    bool masked = false;
+    const auto hide = [&](const fields::FieldRef& f) {
+        const bool h = !showSecrets && isSecret(f);
+        masked = masked || h;
+        return h;
+    };
 
     // Every key is looked up before anything is printed.
     struct Wanted {
@@ -306,31 +355,46 @@ int cmdGet(const Context& ctx)
         QJsonObject o;
         for (const Wanted& w : wanted)
             for (const fields::FieldRef& f : w.fields)
-                o[QString::fromStdString(f.key)] = configjson::jsonValue(f, fields::getValue(config.records(), f));
+                o[QString::fromStdString(f.key)] = hide(f) ? QJsonValue(QLatin1String(kMasked))
+                                                           : configjson::jsonValue(f, fields::getValue(config.records(), f));
         printJson(QJsonDocument(o));
-        return ExitOk;
-    }
-    for (const Wanted& w : wanted) {
-        for (const fields::FieldRef& f : w.fields) {
-            const std::string value = fields::formatValue(f, fields::getValue(config.records(), f));
-            // A whole record is printed as KEY=VALUE lines, the form set takes.
-            std::cout << (w.single ? value : f.key + "=" + value) << '\n';
+    } else {
+        for (const Wanted& w : wanted) {
+            for (const fields::FieldRef& f : w.fields) {
+                const std::string value = hide(f) ? kMasked : fields::formatValue(f, fields::getValue(config.records(), f));
+                // A whole record is printed as KEY=VALUE lines, the form set takes.
+                std::cout << (w.single ? value : f.key + "=" + value) << '\n';
+            }
         }
     }
+    if (masked)
+        std::cerr << text(ctx, "DM_CLI_SECRETS_HIDDEN") << '\n';
     return ExitOk;
 }
 
 int cmdSet(const Context& ctx)
 {
-    static const char* syn = "set FILE.rpn KEY=VALUE... [-o OUT.rpn]";
-    const Args a = splitArgs(ctx.args, {QStringLiteral("-o")}, {});
+    static const char* syn = "set FILE.rpn KEY=VALUE... [-o OUT.rpn]\n"
+                             "       dravalon set FILE.rpn KEY --value-stdin [KEY=VALUE...] [-o OUT.rpn]";
+    const Args a = splitArgs(ctx.args, {QStringLiteral("-o")}, {QStringLiteral("--value-stdin")});
     if (!a.ok || a.positional.size() < 2 || (a.values.contains(QStringLiteral("-o")) && a.values[QStringLiteral("-o")].isEmpty()))
         return usage(syn);
+    // With --value-stdin exactly one KEY stands without "=": its value comes
+    // from standard input, out of the process list and the shell history.
+    const bool fromStdin = a.flags.contains(QStringLiteral("--value-stdin"));
+    qsizetype bare = 0;
     for (qsizetype i = 1; i < a.positional.size(); ++i)
         if (a.positional[i].indexOf(QLatin1Char('=')) <= 0)
-            return usage(syn);
+            ++bare;
+    if (bare != (fromStdin ? 1 : 0))
+        return usage(syn);
     const QString file = a.positional[0];
     const QString out = a.values.value(QStringLiteral("-o"), file);
+    std::string stdinValue;
+    if (fromStdin && !readStdinValue(ctx, stdinValue)) {
+        printError(text(ctx, "DM_CLI_NOT_WRITTEN"));
+        return ExitFailed;
+    }
 
     Configuration config;
     if (!loadFile(ctx, file, config))
@@ -340,11 +404,17 @@ int cmdSet(const Context& ctx)
     for (qsizetype i = 1; i < a.positional.size(); ++i) {
         const QString& arg = a.positional[i];
         const qsizetype eq = arg.indexOf(QLatin1Char('='));
-        const std::string key = arg.left(eq).toStdString();
-        const std::string value = arg.mid(eq + 1).toStdString();
+        const std::string key = eq > 0 ? arg.left(eq).toStdString() : arg.toStdString();
+        const std::string value = eq > 0 ? arg.mid(eq + 1).toStdString() : stdinValue;
         const fields::Lookup l = fields::findField(key);
         if (!l.ref) {
             printError(unknownKey(ctx, key, l.error));
+            ok = false;
+            continue;
+        }
+        // What get prints for a hidden secret, set back, would replace the secret.
+        if (isSecret(*l.ref) && value == kMasked) {
+            printError(formatKey("DM_CLI_MASKED_VALUE", ctx.lang, {key}));
             ok = false;
             continue;
         }

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 
 using namespace dm;
@@ -148,6 +149,83 @@ TEST(ConfigJson, RandomConfigurationsComeBackByteForByte) { randomRoundTrips(200
 
 // Labelled "soak": thousands of images, left out of ./test.sh -L fast.
 TEST(ConfigJsonSoak, ThousandsOfRandomConfigurationsComeBackByteForByte) { randomRoundTrips(kSoakImages, 1214); }
+
+// The records as a pack writes them: NAPIS with its two working areas laid
+// over it (a factory NAPIS record holds stale copies of them).
+static WorkingRecords packed(WorkingRecords r)
+{
+    auto napisRecord = r[Sec::NAPIS];
+    std::memcpy(&napisRecord[napis::Keyfobs], r.keyfobs().data(), napis::KeyfobsSize);
+    std::memcpy(&napisRecord[napis::NtpHost], r.ntpHost().data(), napis::NtpHostSize);
+    return r;
+}
+
+// Every field of the communication, event, test and home-automation sections
+// read in its text form and set back changes no byte: what get prints, set
+// takes (the factory configuration and random ones).
+TEST(ConfigJson, EveryCommunicationAndDeviceFieldSetBackToItsTextChangesNothing)
+{
+    static constexpr Sec sections[] = {Sec::COMM, Sec::OPT,  Sec::WIFI, Sec::SMTP,    Sec::TEL,  Sec::EMAIL, Sec::GPRSCFG,
+                                       Sec::NAPIS, Sec::EVNT, Sec::TEST, Sec::TERMOST, Sec::HUMI, Sec::SHUTT};
+    std::mt19937 rng(1215);
+    std::vector<Configuration> configs{factory()};
+    for (int n = 0; n < 20; ++n) {
+        configs.emplace_back();
+        randomConfiguration(configs.back(), rng);
+    }
+    std::size_t checked = 0;
+    for (const Configuration& c : configs) {
+        for (Sec sec : sections) {
+            fields::forEachField(sec, [&](const fields::FieldRef& f) {
+                const std::string text = fields::formatValue(f, fields::getValue(c.records(), f));
+                auto parsed = fields::parseValue(f, text);
+                ASSERT_TRUE(std::holds_alternative<fields::Value>(parsed)) << f.key << "=" << text;
+                WorkingRecords r = c.records();
+                const auto p = fields::setValue(r, f, std::get<fields::Value>(parsed));
+                ASSERT_FALSE(p) << f.key << "=" << text << ": " << fields::describeProblem(*p, Lang::English);
+                ASSERT_TRUE(packed(r) == packed(c.records())) << f.key << "=" << text;
+                ++checked;
+            });
+        }
+    }
+    EXPECT_GT(checked, configs.size() * 700u); // the sections are described field by field
+}
+
+// Floats that are no finite number (a damaged image) go out as their bits
+// and come back as they were; a finite one stays a number.
+TEST(ConfigJson, FloatsThatAreNoNumberComeBackBitForBit)
+{
+    Configuration c = factory();
+    const auto t1 = fields::findField("thermostat.t1_c").ref;
+    const auto t2 = fields::findField("thermostat.t2_c").ref;
+    const auto t3 = fields::findField("thermostat.t3_c").ref;
+    ASSERT_TRUE(t1 && t2 && t3);
+    const uint8_t nan[4] = {0x01, 0x00, 0x80, 0x7F}; // a signalling NaN with a payload
+    const uint8_t inf[4] = {0x00, 0x00, 0x80, 0xFF}; // -inf
+    std::memcpy(&c.records()[Sec::TERMOST][t1->offset], nan, 4);
+    std::memcpy(&c.records()[Sec::TERMOST][t2->offset], inf, 4);
+    const std::vector<uint8_t> file = fileOf(c);
+    const std::string json = configjson::exportJson(c);
+    EXPECT_NE(json.find("\"t1_c\": \"0x7f800001\""), std::string::npos);
+    EXPECT_NE(json.find("\"t2_c\": \"0xff800000\""), std::string::npos);
+    EXPECT_NE(json.find("\"t3_c\": 20"), std::string::npos);
+
+    Configuration imported = factory();
+    configjson::ImportResult r = configjson::importJson(QByteArrayView(json.data(), static_cast<qsizetype>(json.size())),
+                                                        imported, Lang::English);
+    ASSERT_TRUE(r.ok()) << r.errors.front();
+    EXPECT_EQ(fileOf(imported), file);
+
+    // Anything else as text is refused.
+    for (const char* bad : {"\"nan\"", "\"0x7f80000\"", "\"0x7f80000g\"", "\"7f800001\"", "null"}) {
+        const std::string doc = std::string(R"({"format": "dravalon-configuration", "version": 1, "sections": {"thermostat": {"t1_c": )")
+                              + bad + "}}}";
+        Configuration target = factory();
+        r = configjson::importJson(QByteArray::fromStdString(doc), target, Lang::English);
+        ASSERT_FALSE(r.ok()) << bad;
+        EXPECT_EQ(r.errors.front(), "thermostat.t1_c: expected a number") << bad;
+    }
+}
 
 TEST(ConfigJson, AnyJsonIsRefusedCleanlyAndLeavesTheBase)
 {

@@ -61,8 +61,9 @@ TEST_F(DataCliTest, FactoryFileGoesOutAndComesBackByteForByte)
     ASSERT_EQ(run("new -o " + q("f.rpn")).exit, 0);
     test::CliRun r = run("export " + q("f.rpn") + " -o " + q("f.json"));
     ASSERT_EQ(r.exit, 0) << r.err;
-    // Standard output carries the same document; the file is private (it holds the passwords).
-    const test::CliRun out = run("export " + q("f.rpn"));
+    // Standard output carries the same document when asked to show the
+    // secrets; the file is private (it holds the passwords).
+    const test::CliRun out = run("export " + q("f.rpn") + " --show-secrets");
     const std::vector<uint8_t> json = bytes(p("f.json"));
     EXPECT_EQ(out.out, std::string(json.begin(), json.end()));
     EXPECT_EQ(fs::status(p("f.json")).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
@@ -93,6 +94,8 @@ TEST_F(DataCliTest, TheExportValidatesAgainstTheSchema)
                               "jsonschema.Draft202012Validator.check_schema(s); "
                               "jsonschema.Draft202012Validator(s).validate(json.load(open(sys.argv[2])))' ";
     EXPECT_EQ(std::system((check + q("schema.json") + " " + q("f.json")).c_str()), 0);
+    ASSERT_EQ(run("export " + q("f.rpn") + " --redact -o " + q("redacted.json")).exit, 0);
+    EXPECT_EQ(std::system((check + q("schema.json") + " " + q("redacted.json")).c_str()), 0);
     // The schema does refuse: an unknown key and a value out of range.
     const std::vector<uint8_t> exported = bytes(p("f.json"));
     std::string bad(exported.begin(), exported.end());

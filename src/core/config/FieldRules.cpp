@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 namespace dm::fields {
 
@@ -184,6 +185,171 @@ int shuttersInUse(std::span<const int64_t> modules)
     return 0;
 }
 
+namespace {
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool allDigits(std::string_view s) { return std::all_of(s.begin(), s.end(), isDigit); }
+} // namespace
+
+bool phoneNumberOk(std::string_view text)
+{
+    if (!text.empty() && text.front() == '+')
+        text.remove_prefix(1);
+    return allDigits(text);
+}
+
+bool emailAddressOk(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    const auto at = text.find('@');
+    if (at == 0 || at == std::string_view::npos || text.find('@', at + 1) != std::string_view::npos)
+        return false;
+    for (const char c : text) {
+        const auto u = static_cast<unsigned char>(c);
+        if (u <= 0x20 || u == 0x7F || c == ',' || c == ';' || c == '<' || c == '>' || c == '"')
+            return false;
+    }
+    const std::string_view local = text.substr(0, at), domain = text.substr(at + 1);
+    if (local.front() == '.' || local.back() == '.')
+        return false;
+    // Labels separated by dots, none empty, at least two, the last of two characters or more.
+    if (domain.find('.') == std::string_view::npos)
+        return false;
+    std::size_t start = 0;
+    while (true) {
+        const auto dot = domain.find('.', start);
+        const std::string_view label = domain.substr(start, dot == std::string_view::npos ? domain.npos : dot - start);
+        if (label.empty() || label.front() == '-' || label.back() == '-')
+            return false;
+        if (dot == std::string_view::npos)
+            return label.size() >= 2;
+        start = dot + 1;
+    }
+}
+
+bool dottedIpv4Ok(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    int parts = 0;
+    std::size_t start = 0;
+    while (true) {
+        const auto dot = text.find('.', start);
+        const std::string_view part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
+        if (part.empty() || part.size() > 3 || !allDigits(part) || (part.size() > 1 && part.front() == '0'))
+            return false;
+        int v = 0;
+        std::from_chars(part.data(), part.data() + part.size(), v);
+        if (v > 255)
+            return false;
+        ++parts;
+        if (dot == std::string_view::npos)
+            return parts == 4;
+        start = dot + 1;
+    }
+}
+
+bool portTextOk(std::string_view text)
+{
+    if (text.empty())
+        return true;
+    unsigned v = 0;
+    const auto [p, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return allDigits(text) && ec == std::errc() && p == text.data() + text.size() && v >= 1 && v <= 65535;
+}
+
+bool simPinOk(std::string_view text) { return text.empty() || (text.size() == 4 && allDigits(text)); }
+
+bool monitoringKeyTextOk(std::span<const uint8_t> stored)
+{
+    // 16 characters and the NUL after them at the most.
+    const auto end = std::find(stored.begin(), stored.end(), uint8_t{0});
+    if (end == stored.end() || end - stored.begin() > 16)
+        return false;
+    // Printable characters of the code page: no controls, none of the bytes it leaves undefined.
+    return std::all_of(stored.begin(), end, [](uint8_t b) {
+        return b >= 0x20 && b != 0x7F && b != 0x81 && b != 0x83 && b != 0x88 && b != 0x90 && b != 0x98;
+    });
+}
+
+namespace {
+
+// The value of a field of a single record by key; the tables name them all.
+Value valueOf(const WorkingRecords& records, const std::string& key)
+{
+    return getValue(records, *findField(key).ref);
+}
+
+void commRules(const WorkingRecords& records, std::vector<Problem>& out)
+{
+    using S = Problem::Severity;
+    const auto text = [&](const std::string& key) { return std::get<std::string>(valueOf(records, key)); };
+    // Old files hold what the editors of their day took freely; the panel
+    // dials and mails them as they stand, so an odd number or address is
+    // pointed out, not refused.
+    const auto phone = [&](const std::string& key) {
+        if (!phoneNumberOk(text(key)))
+            out.push_back(Problem{S::Warning, key, "DM_P_PHONE", {}});
+    };
+    for (int k = 1; k <= 8; ++k)
+        phone("phones[" + std::to_string(k) + "].number");
+    phone("options.sim_number");
+    phone("options.sms_centre");
+    const auto email = [&](const std::string& key) {
+        const std::string t = text(key);
+        if (!emailAddressOk(t))
+            out.push_back(Problem{S::Warning, key, "DM_P_EMAIL", {t}});
+    };
+    for (int k = 1; k <= 8; ++k)
+        email("emails[" + std::to_string(k) + "].address");
+    email("smtp.sender_address");
+
+    // What the panel parses as numbers must be numbers.
+    for (const char* key : {"monitoring.station_ip", "monitoring.backup_ip"})
+        if (const std::string t = text(key); !dottedIpv4Ok(t))
+            out.push_back(Problem{S::Error, key, "DM_P_IPV4", {t}});
+    for (const char* key : {"monitoring.port", "monitoring.backup_port"})
+        if (const std::string t = text(key); !portTextOk(t))
+            out.push_back(Problem{S::Error, key, "DM_P_PORT", {t}});
+    if (std::get<int64_t>(valueOf(records, "smtp.active")) != 0 && std::get<int64_t>(valueOf(records, "smtp.port")) == 0)
+        out.push_back(Problem{S::Error, "smtp.port", "DM_P_PORT", {"0"}});
+    // A wrong PIN sent to the SIM card uses up its attempts.
+    if (!simPinOk(text("options.sim_pin")))
+        out.push_back(Problem{S::Error, "options.sim_pin", "DM_P_PIN", {}});
+    // The key as hex digits may be any 16 bytes; as text, what an installer can type.
+    if (std::get<int64_t>(valueOf(records, "monitoring.key_hex")) == 0) {
+        const FieldRef key = *findField("monitoring.key").ref;
+        if (!monitoringKeyTextOk(records[key.section].subspan(key.offset, key.def->width)))
+            out.push_back(Problem{S::Warning, key.key, "DM_P_KEY_TEXT", {}});
+    }
+}
+
+// As stored: a float, so 21.3 reads "21.3", not its double expansion.
+std::string celsiusText(double c)
+{
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, static_cast<float>(c));
+    return std::string(buf, r.ptr);
+}
+
+void thermostatRules(const WorkingRecords& records, std::vector<Problem>& out)
+{
+    const bool active = std::get<int64_t>(valueOf(records, "thermostat.active")) != 0;
+    for (int n = 1; n <= 5; ++n) {
+        const std::string key = "thermostat.t" + std::to_string(n) + "_c";
+        const double c = std::get<double>(valueOf(records, key));
+        if (!std::isfinite(c))
+            continue; // the field check names it
+        if (c < kThermostatMinC || c > kThermostatMaxC)
+            out.push_back(Problem{active ? Problem::Severity::Error : Problem::Severity::Warning, key,
+                                  "DM_P_TEMPERATURE", {celsiusText(c)}});
+        else if (std::fmod(c * 2.0, 1.0) != 0.0)
+            out.push_back(Problem{Problem::Severity::Warning, key, "DM_P_HALF_DEGREE", {celsiusText(c)}});
+    }
+}
+
+} // namespace
+
 std::vector<Problem> validateRules(const WorkingRecords& records)
 {
     std::vector<Problem> out;
@@ -203,6 +369,8 @@ std::vector<Problem> validateRules(const WorkingRecords& records)
             out.push_back(Problem{Problem::Severity::Error, sens.ref->key, "DM_P_DRIVING_OUTPUT",
                                   {std::to_string(output)}});
     }
+    commRules(records, out);
+    thermostatRules(records, out);
     return out;
 }
 

@@ -81,8 +81,32 @@ int shutterOutput(int64_t module, int64_t id);
 // The number of shutters in use: the number of the last with a module, or 0.
 int shuttersInUse(std::span<const int64_t> modules);
 
+// Text forms the panel's firmware reads back. Each takes an empty text (the
+// field not in use).
+// A phone number: digits, with one "+" in front.
+bool phoneNumberOk(std::string_view text);
+// An e-mail address: local@domain.tld, no blanks, no empty domain labels.
+bool emailAddressOk(std::string_view text);
+// Four decimal parts 0-255 without leading zeros (a leading zero reads as
+// octal to some parsers) and nothing else: no host names, no short forms.
+bool dottedIpv4Ok(std::string_view text);
+// A port as decimal text, 1-65535.
+bool portTextOk(std::string_view text);
+// The SIM PIN: exactly four digits.
+bool simPinOk(std::string_view text);
+// The monitoring key as text (not given in hex): at most 16 printable
+// characters, ended by a NUL within its 18 bytes.
+bool monitoringKeyTextOk(std::span<const uint8_t> stored);
+
+// Thermostat levels: a level outside this range is an error while the
+// thermostat is active (a warning otherwise: old files hold zeros), a level
+// off the half-degree steps a warning.
+inline constexpr double kThermostatMinC = 5.0;
+inline constexpr double kThermostatMaxC = 35.0;
+
 // Named checks across fields: module input/output ranges that overlap, an
-// output-driven input without a valid output number.
+// output-driven input without a valid output number, and the text forms of
+// the communication settings above.
 std::vector<Problem> validateRules(const WorkingRecords& records);
 
 } // namespace dm::fields

@@ -374,7 +374,33 @@ Value getValue(const WorkingRecords& records, const FieldRef& field)
     return int64_t{0};
 }
 
+namespace {
+
+// Messages that quote the value; a secret's is masked in them, since
+// problems go to terminals and logs.
+Problem masked(const FieldRef& f, Problem p)
+{
+    static constexpr std::string_view quoting[] = {"DM_P_RANGE", "DM_P_STEP", "DM_P_ENUM", "DM_P_IPV4", "DM_P_CODEPAGE"};
+    if ((f.def->options & Secret) && !p.args.empty()
+        && std::find(std::begin(quoting), std::end(quoting), p.messageKey) != std::end(quoting))
+        p.args.front() = "***";
+    return p;
+}
+
+std::optional<Problem> checkUnmasked(const FieldRef& field, const Value& value);
+
+} // namespace
+
 std::optional<Problem> checkValue(const FieldRef& field, const Value& value)
+{
+    if (auto p = checkUnmasked(field, value))
+        return masked(field, std::move(*p));
+    return std::nullopt;
+}
+
+namespace {
+
+std::optional<Problem> checkUnmasked(const FieldRef& field, const Value& value)
 {
     const FieldDef& d = *field.def;
     if (isInteger(d.kind) || d.kind == Kind::Enum) {
@@ -451,6 +477,8 @@ std::optional<Problem> checkValue(const FieldRef& field, const Value& value)
         return std::nullopt;
     }
 }
+
+} // namespace
 
 std::optional<Problem> setValue(WorkingRecords& records, const FieldRef& field, const Value& value)
 {
@@ -555,7 +583,7 @@ std::variant<Value, Problem> parseValue(const FieldRef& field, std::string_view 
                 return Value{i.raw};
         if (const auto v = parseInt(text))
             return Value{*v};
-        return problem(field, "DM_P_ENUM", {std::string(text), enumValues(d)});
+        return masked(field, problem(field, "DM_P_ENUM", {std::string(text), enumValues(d)}));
     }
     if (isInteger(d.kind)) {
         if (const auto v = parseInt(text))

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
+#include <optional>
 #include <functional>
 #include <map>
 #include <random>
@@ -345,6 +347,156 @@ TEST(FieldValues, ValidateFindsValuesAndRulesThatCannotBeWritten)
     for (const Problem& p : validate(r))
         keys.push_back(p.key);
     EXPECT_EQ(keys, (std::vector<std::string>{"zones[1].entry_time_s", "inputs[1].sensitivity_ms"}));
+}
+
+// The text forms of the communication settings and the thermostat levels:
+// each rule's cases against the factory configuration, which passes.
+TEST(FieldValues, CommunicationTextsAndThermostatLevelsAreChecked)
+{
+    using S = Problem::Severity;
+    struct Case {
+        const char* key;
+        Value value;
+        std::optional<S> problem; // none: the value passes
+        const char* messageKey = "";
+    };
+    const Case cases[] = {
+        {"phones[3].number", std::string("+48600100200"), {}},
+        {"phones[3].number", std::string("600100200"), {}},
+        {"phones[3].number", std::string(""), {}},
+        {"phones[3].number", std::string("600 100 200"), S::Warning, "DM_P_PHONE"},
+        {"phones[3].number", std::string("48+600"), S::Warning, "DM_P_PHONE"},
+        {"options.sim_number", std::string("+"), {}},
+        {"options.sms_centre", std::string("+48-601"), S::Warning, "DM_P_PHONE"},
+        {"emails[2].address", std::string("jan.kowalski@example.com"), {}},
+        {"emails[2].address", std::string("a@b.pl"), {}},
+        {"emails[2].address", std::string("jan kowalski@example.com"), S::Warning, "DM_P_EMAIL"},
+        {"emails[2].address", std::string("jan@localhost"), S::Warning, "DM_P_EMAIL"},
+        {"emails[2].address", std::string("jan@@example.com"), S::Warning, "DM_P_EMAIL"},
+        {"emails[2].address", std::string("@example.com"), S::Warning, "DM_P_EMAIL"},
+        {"emails[2].address", std::string("jan@example..com"), S::Warning, "DM_P_EMAIL"},
+        {"emails[2].address", std::string("jan@example.c"), S::Warning, "DM_P_EMAIL"},
+        {"smtp.sender_address", std::string("centrala@"), S::Warning, "DM_P_EMAIL"},
+        {"monitoring.station_ip", std::string("192.168.1.10"), {}},
+        {"monitoring.station_ip", std::string("0.0.0.0"), {}},
+        {"monitoring.station_ip", std::string("255.255.255.255"), {}},
+        {"monitoring.station_ip", std::string("192.168.1"), S::Error, "DM_P_IPV4"},
+        {"monitoring.station_ip", std::string("192.168.1.256"), S::Error, "DM_P_IPV4"},
+        {"monitoring.station_ip", std::string("192.168.01.1"), S::Error, "DM_P_IPV4"},
+        {"monitoring.station_ip", std::string("192.168.1.1."), S::Error, "DM_P_IPV4"},
+        {"monitoring.backup_ip", std::string("rms.example"), S::Error, "DM_P_IPV4"},
+        {"monitoring.backup_ip", std::string(" 10.0.0.1"), S::Error, "DM_P_IPV4"},
+        {"monitoring.port", std::string("9000"), {}},
+        {"monitoring.port", std::string("65535"), {}},
+        {"monitoring.port", std::string("0"), S::Error, "DM_P_PORT"},
+        {"monitoring.backup_port", std::string("65536"), S::Error, "DM_P_PORT"},
+        {"monitoring.backup_port", std::string("99999"), S::Error, "DM_P_PORT"},
+        {"options.sim_pin", std::string("0000"), {}},
+        {"options.sim_pin", std::string("123"), S::Error, "DM_P_PIN"},
+        {"options.sim_pin", std::string("1"), S::Error, "DM_P_PIN"},
+        {"thermostat.t2_c", 5.0, {}},
+        {"thermostat.t2_c", 35.0, {}},
+        {"thermostat.t2_c", 21.5, {}},
+        {"thermostat.t2_c", 4.5, S::Warning, "DM_P_TEMPERATURE"}, // the thermostat is off
+        {"thermostat.t2_c", 35.5, S::Warning, "DM_P_TEMPERATURE"},
+        {"thermostat.t2_c", -40.0, S::Warning, "DM_P_TEMPERATURE"},
+        {"thermostat.t4_c", 21.3, S::Warning, "DM_P_HALF_DEGREE"},
+    };
+    Configuration factory;
+    newConfiguration(factory);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " = " + formatValue(*findField(c.key).ref, c.value));
+        WorkingRecords r = factory.records();
+        ASSERT_FALSE(setValue(r, *findField(c.key).ref, c.value));
+        const std::vector<Problem> problems = validate(r);
+        if (!c.problem) {
+            for (const Problem& p : problems)
+                ADD_FAILURE() << p.key << ": " << describeProblem(p, Lang::English);
+            continue;
+        }
+        ASSERT_EQ(problems.size(), 1u);
+        EXPECT_EQ(problems[0].key, c.key);
+        EXPECT_EQ(problems[0].severity, *c.problem);
+        EXPECT_EQ(problems[0].messageKey, c.messageKey);
+    }
+
+    // Rules that depend on another field.
+    WorkingRecords r = factory.records();
+    const auto set = [&](const char* key, const Value& v) { ASSERT_FALSE(setValue(r, *findField(key).ref, v)) << key; };
+    const auto only = [&](const char* key, S severity) {
+        const std::vector<Problem> problems = validate(r);
+        ASSERT_EQ(problems.size(), 1u) << (problems.empty() ? "" : problems[0].key);
+        EXPECT_EQ(problems[0].key, key);
+        EXPECT_EQ(problems[0].severity, severity);
+    };
+    // Port 0 of the e-mail account only matters while sending is on.
+    set("smtp.port", int64_t{0});
+    EXPECT_TRUE(validate(r).empty());
+    set("smtp.active", int64_t{1});
+    only("smtp.port", S::Error);
+    set("smtp.port", int64_t{587});
+    EXPECT_TRUE(validate(r).empty());
+    // An active thermostat refuses a level out of range.
+    set("thermostat.active", int64_t{1});
+    set("thermostat.t5_c", 40.0);
+    only("thermostat.t5_c", S::Error);
+    set("thermostat.t5_c", 10.0);
+    // The monitoring key: any bytes in hex, typeable text otherwise.
+    set("monitoring.key", std::string("0102030405060708090a0b0c0d0e0f1011ff"));
+    only("monitoring.key", S::Warning);
+    set("monitoring.key_hex", int64_t{1});
+    EXPECT_TRUE(validate(r).empty());
+    set("monitoring.key_hex", int64_t{0});
+    set("monitoring.key", std::string("4b6c75637a31323334353637383961620000")); // "Klucz123456789ab"
+    EXPECT_TRUE(validate(r).empty());
+    set("monitoring.key", std::string("4b6c75637a3132333435363738396162630a")); // 17 characters, no NUL
+    only("monitoring.key", S::Warning);
+    // NaN in a level is refused by the field check alone.
+    const FieldRef t1 = *findField("thermostat.t1_c").ref;
+    const uint32_t nan = 0x7FC00000;
+    std::memcpy(&r[Sec::TERMOST][t1.offset], &nan, 4);
+    set("monitoring.key_hex", int64_t{1});
+    only("thermostat.t1_c", S::Error);
+}
+
+// Texts outside the code page are refused where they are set, in every
+// section holding texts; a secret's refusal does not quote it.
+TEST(FieldValues, TextsOutsideTheCodePageAreRefusedWithoutQuotingSecrets)
+{
+    const std::string han = "中文";
+    for (const char* key : {"comm.password", "phones[1].number", "emails[8].address", "options.ussd_code", "wifi.ssid",
+                            "wifi.wpa_key", "smtp.server", "smtp.password", "monitoring.apn",
+                            "monitoring.apn_password", "texts.ntp_host", "texts.phone_book[2].name",
+                            "events.fire.alarm.text", "test.text", "humidity_sensors[1].alarm_a_notification.text"}) {
+        SCOPED_TRACE(key);
+        const FieldRef f = *findField(key).ref;
+        WorkingRecords r;
+        const auto p = setValue(r, f, han + "x");
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->key, key);
+        EXPECT_EQ(p->messageKey, "DM_P_CODEPAGE");
+        EXPECT_EQ(r, WorkingRecords{});
+        const bool secret = (f.def->options & Secret) != 0;
+        for (Lang lang : {Lang::Polish, Lang::English, Lang::Slovak})
+            EXPECT_EQ(describeProblem(*p, lang).find(han) == std::string::npos, secret) << describeProblem(*p, lang);
+    }
+    // UTF-8 names take any character but refuse broken bytes.
+    for (const char* key : {"thermostat.name", "humidity_sensors[2].name", "shutters.shutters[16].name",
+                            "shutters.groups[4].name", "smtp.sender_name"}) {
+        SCOPED_TRACE(key);
+        WorkingRecords r;
+        EXPECT_FALSE(setValue(r, *findField(key).ref, han));
+        const auto p = setValue(r, *findField(key).ref, std::string("\xff"));
+        ASSERT_TRUE(p);
+        EXPECT_EQ(p->messageKey, "DM_P_UTF8");
+    }
+    // A secret out of range or of a wrong form is not quoted either.
+    const FieldRef pin = *findField("options.sim_pin").ref;
+    for (const std::string& bad : {std::string("12a4"), std::string("123456")}) {
+        const auto p = checkValue(pin, bad);
+        ASSERT_TRUE(p) << bad;
+        EXPECT_EQ(describeProblem(*p, Lang::English).find(bad), std::string::npos);
+    }
 }
 
 TEST(FieldDiff, ListsChangedFieldsWithLabels)
