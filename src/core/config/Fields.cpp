@@ -482,8 +482,13 @@ std::optional<Problem> checkUnmasked(const FieldRef& field, const Value& value)
 
 std::optional<Problem> setValue(WorkingRecords& records, const FieldRef& field, const Value& value)
 {
-    if (auto p = checkValue(field, value))
+    if (auto p = checkValue(field, value)) {
+        // A raw value no item names is kept when it is what the field holds
+        // (a file or a panel gave it): setting it back changes nothing.
+        if (p->messageKey == "DM_P_ENUM" && getValue(records, field) == value)
+            return std::nullopt;
         return p;
+    }
     const FieldDef& d = *field.def;
     // The keyfob block and the NTP host live in their own working areas;
     // the record's copies may be stale, so lay the areas over it first or
@@ -699,6 +704,9 @@ std::vector<Problem> validate(const WorkingRecords& records)
             return;
         const Value v = getValue(records, f);
         if (auto p = checkValue(f, v)) {
+            // An item this program does not name may be one the panel knows.
+            if (p->messageKey == "DM_P_ENUM")
+                p->severity = Problem::Severity::Warning;
             out.push_back(std::move(*p));
             return;
         }

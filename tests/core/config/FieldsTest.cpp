@@ -297,6 +297,30 @@ TEST(FieldValues, RefusalsNameTheReason)
     }
 }
 
+// A choice this program has no item for (from a newer panel or file) is kept:
+// setting it back is no change, validation only warns, another such value is refused.
+TEST(FieldValues, AnUnnamedChoiceHeldIsKeptButNotTaken)
+{
+    const FieldRef type = *findField("test.type").ref;
+    WorkingRecords r;
+    r[Sec::TEST][type.offset] = 9;
+    const WorkingRecords held = r;
+    EXPECT_EQ(getValue(r, type), Value(int64_t{9}));
+    EXPECT_FALSE(setValue(r, type, int64_t{9}));
+    EXPECT_EQ(r, held);
+    const auto refused = setValue(r, type, int64_t{10});
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->messageKey, "DM_P_ENUM");
+    EXPECT_EQ(r, held);
+    bool warned = false;
+    for (const Problem& p : validate(r))
+        if (p.key == "test.type") {
+            warned = true;
+            EXPECT_EQ(p.severity, Problem::Severity::Warning);
+        }
+    EXPECT_TRUE(warned);
+}
+
 TEST(FieldValues, TextFormsReadBack)
 {
     WorkingRecords r;
