@@ -9,6 +9,8 @@
 #include "core/config/Layout.h"
 
 #include <QButtonGroup>
+#include <QCoreApplication>
+#include <QEvent>
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -21,6 +23,7 @@
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTimer>
 #include <QValidator>
 #include <QVBoxLayout>
 
@@ -82,17 +85,17 @@ MonitoringPage::MonitoringPage(PageContext& ctx, QWidget* parent)
     inner->addWidget(buildInputGrid());
     inner->addWidget(buildSystemEvents());
 
-    auto* content = new QWidget;
-    auto* v = new QVBoxLayout(content);
+    content_ = new QWidget;
+    auto* v = new QVBoxLayout(content_);
     v->addWidget(enabled_);
     v->addStretch(1);
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    scroll_ = new QScrollArea;
+    scroll_->setWidgetResizable(true);
+    scroll_->setFrameShape(QFrame::NoFrame);
+    scroll_->setWidget(content_);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    outer->addWidget(scroll_);
     retranslate();
 }
 
@@ -211,7 +214,7 @@ QGroupBox* MonitoringPage::buildChoices()
             auto* radio = new QRadioButton;
             radio->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(item.raw));
             group->addButton(radio, static_cast<int>(item.raw));
-            grid->addWidget(radio, i / 2, i % 2);
+            grid->addWidget(radio, i, 0);
             ++i;
         }
         QButtonGroup* buttons = group;
@@ -319,16 +322,12 @@ QGroupBox* MonitoringPage::buildSettings()
     };
     int row = 0;
     for (const Row& r : rows) {
-        // Two columns of rows, so the grid fits a small window.
-        const int col = row < 6 ? 0 : 2;
-        const int at = row % 6;
         if (r.field)
-            g->addWidget(label(r.field), at, col);
-        g->addWidget(r.widget, at, col + 1);
+            g->addWidget(label(r.field), row, 0);
+        g->addWidget(r.widget, row, 1);
         ++row;
     }
     g->setColumnStretch(1, 1);
-    g->setColumnStretch(3, 1);
     return settingsBox_;
 }
 
@@ -427,8 +426,7 @@ QGroupBox* MonitoringPage::buildSystemEvents()
         box->setObjectName(QStringLiteral("cid_") + QLatin1String(key.data(), static_cast<int>(key.size())));
         setups_.emplace_back(box, monKey(key));
         systemEvents_[static_cast<std::size_t>(i)] = box;
-        // Down the columns, in the list's order.
-        g->addWidget(box, i % 12, i / 12);
+        g->addWidget(box, i, 0);
         connect(box, &QCheckBox::toggled, this, [this, i, key](bool on) {
             if (filling_)
                 return;
@@ -467,6 +465,18 @@ void MonitoringPage::show()
     for (const auto& fill : fills_)
         fill();
     filling_ = false;
+}
+
+void MonitoringPage::showEvent(QShowEvent* event)
+{
+    Page::showEvent(event);
+    // The groups nest deeply: settle their sizes now, so the scroll area
+    // does not first lay the page out from sizes of before it was shown.
+    QTimer::singleShot(0, this, [this] {
+        content_->layout()->activate();
+        QEvent request(QEvent::LayoutRequest);
+        QCoreApplication::sendEvent(scroll_, &request);
+    });
 }
 
 void MonitoringPage::showConfiguration(const Configuration&) { show(); }

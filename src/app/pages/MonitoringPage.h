@@ -19,6 +19,7 @@ class QCheckBox;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QScrollArea;
 class QSpinBox;
 class QTableWidget;
 
@@ -38,6 +39,9 @@ public:
 
     // The grid of input events: rows as kMonitoredInputEvents, columns inputs 1-32.
     QTableWidget* inputGrid() const { return inputGrid_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
 
 private:
     QGroupBox* buildApn();
@@ -70,6 +74,8 @@ private:
     std::vector<std::pair<QLabel*, std::string>> labels_;
     std::vector<std::pair<QWidget*, std::string>> setups_; // widgets set up from a field again on retranslate
 
+    QWidget* content_ = nullptr;
+    QScrollArea* scroll_ = nullptr;
     QGroupBox* enabled_ = nullptr;
     QGroupBox* apnBox_ = nullptr;
     QGroupBox* settingsBox_ = nullptr;
