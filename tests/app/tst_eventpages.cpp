@@ -249,6 +249,28 @@ private slots:
         const std::vector<uint8_t> m = mon();
         QCOMPARE(std::string(reinterpret_cast<const char*>(m.data() + 122)), std::string("192.168.1.10"));
 
+        // The object code: a number big-endian for Kronos NET, little-endian
+        // for SIA-IP; Safestar keeps none and shows the board ID.
+        auto* code = child<QLineEdit>(page, "objectcode");
+        child<QRadioButton>(page, "protocol_1")->click();
+        code->setFocus();
+        code->selectAll();
+        QTest::keyClicks(code, "123456");
+        const auto code4 = [&mon] {
+            const std::vector<uint8_t> m = mon();
+            return std::vector<uint8_t>(m.begin() + 100, m.begin() + 104);
+        };
+        QCOMPARE(code4(), (std::vector<uint8_t>{0x00, 0x01, 0xE2, 0x40}));
+        child<QRadioButton>(page, "protocol_3")->click();
+        QCOMPARE(code->text(), QStringLiteral("123456"));
+        QCOMPARE(code4(), (std::vector<uint8_t>{0x40, 0xE2, 0x01, 0x00}));
+        w->config().boardId().fill('Q');
+        child<QRadioButton>(page, "protocol_2")->click();
+        QVERIFY(code->isReadOnly());
+        QVERIFY(code->text().startsWith(QStringLiteral("QQQQ")));
+        QCOMPARE(int(mon()[170]), 2);
+        QCOMPARE(int(mon()[100]), 0x40); // kept
+
         // "Sabotaż" for input 32: bit 31 of the u32 at 204.
         QTableWidget* grid = page->inputGrid();
         QTableWidgetItem* cell = grid->item(2, 31);

@@ -261,6 +261,10 @@ QGroupBox* MonitoringPage::buildSettings()
     objectCode_ = checkedEdit("object_code", &MonitoringState::objectCode, "objectcode", [this](const QString& t) {
         return fields::objectCodeBytes(state_.protocol, t.toStdString()).has_value();
     });
+    fills_.push_back([this] {
+        if (state_.protocol == editors::kProtocolWithoutObjectCode)
+            objectCode_->setText(qs(boardIdText(config_.boardId())));
+    });
     key_ = checkedEdit("key", &MonitoringState::key, "gprskey", [this](const QString& t) {
         std::array<uint8_t, 16> bytes{};
         return !state_.keyHex || editors::parseHexKey(t.toStdString(), bytes);
@@ -338,7 +342,6 @@ void MonitoringPage::setupObjectCode()
     objectCode_->setReadOnly(none);
     if (none) {
         setForm(objectCode_, 2, nullptr, 32767);
-        objectCode_->setText(qs(boardIdText(config_.boardId())));
         objectCode_->setToolTip(ui("DM_UI_MON_BOARD_ID", lang));
         return;
     }
