@@ -7,6 +7,9 @@
 #include "app/pages/LiveViews.h"
 #include "app/pages/OutputConfigPage.h"
 #include "app/pages/TimersPage.h"
+#include "app/pages/MonitoringPage.h"
+#include "app/pages/SystemEventsPage.h"
+#include "app/pages/TestTransmissionPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -69,6 +72,13 @@ const std::vector<PageEntry>& entries()
         {"config.outputs", "config", "DM_UI_PAGE_OUTPUTS", "", {Sec::OUT, Sec::OPT},
          [](PageContext& ctx) { return new OutputConfigPage(ctx); }},
         {"config.timers", "config", "DM_UI_PAGE_TIMERS", "", {Sec::TIMR}, [](PageContext& ctx) { return new TimersPage(ctx); }},
+        // Monitoring station, system events and the test transmission.
+        {"comm.monitoring", "comm", "DM_UI_PAGE_MONITORING", "", {Sec::GPRSCFG},
+         [](PageContext& ctx) { return new MonitoringPage(ctx); }},
+        {"system.events", "system", "DM_UI_PAGE_SYSTEM_EVENTS", "", {Sec::EVNT, Sec::OPT},
+         [](PageContext& ctx) { return new SystemEventsPage(ctx); }},
+        {"system.test", "system", "DM_UI_PAGE_TEST", "", {Sec::TEST},
+         [](PageContext& ctx) { return new TestTransmissionPage(ctx); }},
     };
     return list;
 }
