@@ -4,6 +4,7 @@
 #include "core/config/ModuleCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <charconv>
 
@@ -182,6 +183,14 @@ int shuttersInUse(std::span<const int64_t> modules)
         if (modules[i - 1] != 0)
             return static_cast<int>(i);
     return 0;
+}
+
+double thermostatLevelToStore(double typed)
+{
+    if (!std::isfinite(typed))
+        return kThermostatLevelMin;
+    const double clamped = std::clamp(typed, kThermostatLevelMin, kThermostatLevelMax);
+    return std::round(clamped / kThermostatLevelStep) * kThermostatLevelStep;
 }
 
 std::vector<Problem> validateRules(const WorkingRecords& records)

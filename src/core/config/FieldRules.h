@@ -81,6 +81,13 @@ int shutterOutput(int64_t module, int64_t id);
 // The number of shutters in use: the number of the last with a module, or 0.
 int shuttersInUse(std::span<const int64_t> modules);
 
+// Thermostat levels: degrees in steps of 0.5 within what a room sensor can
+// report; a typed level lands on the nearest such value.
+inline constexpr double kThermostatLevelMin = -55.0;
+inline constexpr double kThermostatLevelMax = 120.0;
+inline constexpr double kThermostatLevelStep = 0.5;
+double thermostatLevelToStore(double typed);
+
 // Named checks across fields: module input/output ranges that overlap, an
 // output-driven input without a valid output number.
 std::vector<Problem> validateRules(const WorkingRecords& records);
