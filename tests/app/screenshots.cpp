@@ -95,10 +95,23 @@ int main(int argc, char** argv)
     timers->findChild<QRadioButton*>(QStringLiteral("timermode1_2"))->click();
     qobject_cast<QToolButton*>(timers->grid(1)->cellWidget(0, TimersPage::ColAdd))->click();
     shot(QStringLiteral("configtimerspage"));
+    // Home automation and system pages.
+    for (const char* page : {"thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage"}) {
+        w.showPage(QLatin1String(page));
+        shot(QLatin1String(page));
+    }
+    w.showPage(QStringLiteral("shutterspage"));
+    w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(1);
+    shot(QStringLiteral("shutterspage-groups"));
+    w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(0);
     // The smallest usual screen.
     w.resize(800, 600);
     w.showPage(inputs->objectName());
     shot(QStringLiteral("inputeditorpage-800x600"));
+    for (const char* page : {"thermostatpage", "shutterspage"}) {
+        w.showPage(QLatin1String(page));
+        shot(QLatin1String(page) + QStringLiteral("-800x600"));
+    }
     w.setCloseWithoutAsking(true);
     w.close();
     return 0;

@@ -7,6 +7,12 @@
 #include "app/pages/LiveViews.h"
 #include "app/pages/OutputConfigPage.h"
 #include "app/pages/TimersPage.h"
+// home automation and system pages
+#include "app/pages/ClockPage.h"
+#include "app/pages/HumidityPage.h"
+#include "app/pages/InstallerNotePage.h"
+#include "app/pages/ShuttersPage.h"
+#include "app/pages/ThermostatPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -69,6 +75,15 @@ const std::vector<PageEntry>& entries()
         {"config.outputs", "config", "DM_UI_PAGE_OUTPUTS", "", {Sec::OUT, Sec::OPT},
          [](PageContext& ctx) { return new OutputConfigPage(ctx); }},
         {"config.timers", "config", "DM_UI_PAGE_TIMERS", "", {Sec::TIMR}, [](PageContext& ctx) { return new TimersPage(ctx); }},
+        // home automation and system pages
+        {"automation.thermostat", "automation", "DM_UI_PAGE_THERMOSTAT", "", {Sec::TERMOST},
+         [](PageContext& ctx) { return new ThermostatPage(ctx); }},
+        {"automation.humidity", "automation", "DM_UI_PAGE_HUMIDITY", "", {Sec::HUMI},
+         [](PageContext& ctx) { return new HumidityPage(ctx); }},
+        {"automation.shutters", "automation", "DM_UI_PAGE_SHUTTERS", "", {Sec::SHUTT, Sec::OUT},
+         [](PageContext& ctx) { return new ShuttersPage(ctx); }},
+        {"system.clock", "system", "DM_UI_PAGE_CLOCK", "", {Sec::OPT, Sec::NAPIS}, [](PageContext& ctx) { return new ClockPage(ctx); }},
+        {"system.note", "system", "DM_UI_PAGE_NOTE", "", {Sec::NAPIS}, [](PageContext& ctx) { return new InstallerNotePage(ctx); }},
     };
     return list;
 }
