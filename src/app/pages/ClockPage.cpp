@@ -21,7 +21,7 @@ ClockPage::ClockPage(PageContext& ctx, QWidget* parent)
     // The host name lives in NAPIS, the options in OPT.
     , form_(
           this, [](std::string_view f) { return (f == "ntp_host" ? "texts." : "options.") + std::string(f); },
-          [this](const std::string& k) { commit(k); })
+          [this](const std::string& k, const QString& merge) { commit(k, merge); })
 {
     setObjectName(QStringLiteral("clockpage"));
     auto& s = state_;
@@ -67,11 +67,11 @@ void ClockPage::showState()
     form_.fill();
 }
 
-void ClockPage::commit(const std::string& k)
+void ClockPage::commit(const std::string& k, const QString& merge)
 {
     const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
     std::vector<fields::Problem> problems;
-    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeClock(state_, r); }, this, typingMergeKey(k));
+    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeClock(state_, r); }, this, merge);
     if (!problems.empty())
         statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
 }

@@ -25,7 +25,7 @@ public:
 
 private:
     void showState();
-    void commit(const std::string& key);
+    void commit(const std::string& key, const QString& merge);
 
     ConfigEditing& editing_;
     StatusBar& statusBar_;

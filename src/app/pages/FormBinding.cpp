@@ -34,7 +34,7 @@ QCheckBox* FormBinding::check(std::string_view field, std::function<bool&()> val
                       [this, box, f] { setupCheckBox(box, fieldAt(key(f)), language()); }});
     QObject::connect(box, &QCheckBox::toggled, owner_, [this, value, f](bool on) {
         value() = on;
-        commit_(key(f));
+        commit_(key(f), QString());
     });
     return box;
 }
@@ -56,7 +56,7 @@ QGroupBox* FormBinding::checkGroup(std::string_view field, std::function<bool&()
                       }});
     QObject::connect(box, &QGroupBox::toggled, owner_, [this, value, f](bool on) {
         value() = on;
-        commit_(key(f));
+        commit_(key(f), QString());
     });
     return box;
 }
@@ -78,7 +78,8 @@ QSpinBox* FormBinding::spin(std::string_view field, std::function<int64_t&()> va
                       }});
     QObject::connect(box, &QSpinBox::valueChanged, owner_, [this, value, f](int v) {
         value() = v;
-        commit_(key(f));
+        const std::string k = key(f);
+        commit_(k, typingMergeKey(k));
     });
     return box;
 }
@@ -96,7 +97,7 @@ QComboBox* FormBinding::combo(std::string_view field, std::function<int64_t&()> 
                       [this, box, f] { setupComboBox(box, fieldAt(key(f)), language()); }});
     QObject::connect(box, &QComboBox::activated, owner_, [this, box, value, f](int i) {
         value() = box->itemData(i).toLongLong();
-        commit_(key(f));
+        commit_(key(f), QString());
     });
     return box;
 }
@@ -116,7 +117,8 @@ QLineEdit* FormBinding::line(std::string_view field, std::function<std::string&(
                       [this, edit, f] { setupLineEdit(edit, fieldAt(key(f)), language()); }});
     QObject::connect(edit, &QLineEdit::textEdited, owner_, [this, value, f](const QString& t) {
         value() = t.toStdString();
-        commit_(key(f));
+        const std::string k = key(f);
+        commit_(k, QString::fromStdString(k));
     });
     return edit;
 }
@@ -149,7 +151,7 @@ std::vector<QCheckBox*> FormBinding::bitChecks(std::string_view field, int lo, i
                           }});
         QObject::connect(box, &QCheckBox::toggled, owner_, [this, value, mask, f](bool on) {
             value() = on ? (value() | mask) : (value() & ~mask);
-            commit_(key(f));
+            commit_(key(f), QString());
         });
         boxes.push_back(box);
     }

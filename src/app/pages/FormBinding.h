@@ -27,7 +27,9 @@ public:
     // The full key of a field ("humidity_sensors[2]." + field): the record
     // shown may change.
     using KeyOf = std::function<std::string(std::string_view field)>;
-    using Commit = std::function<void(const std::string& key)>;
+    // `mergeKey`: edits with the same non-empty key in a row are one undo
+    // step (typing into a text or number field).
+    using Commit = std::function<void(const std::string& key, const QString& mergeKey)>;
 
     FormBinding(QWidget* owner, KeyOf keyOf, Commit commit);
 

@@ -32,7 +32,7 @@ HumidityPage::HumidityPage(PageContext& ctx, QWidget* parent)
     , statusBar_(ctx.statusBar)
     , form_(
           this, [this](std::string_view f) { return editors::humidityKey(sensor_, f); },
-          [this](const std::string& k) { commit(k); })
+          [this](const std::string& k, const QString& merge) { commit(k, merge); })
 {
     setObjectName(QStringLiteral("humiditypage"));
     auto& s = state_;
@@ -142,12 +142,12 @@ void HumidityPage::showState()
     form_.fill();
 }
 
-void HumidityPage::commit(const std::string& k)
+void HumidityPage::commit(const std::string& k, const QString& merge)
 {
     const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
     std::vector<fields::Problem> problems;
     editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeHumidity(state_, r, sensor_); }, this,
-                   typingMergeKey(k));
+                   merge);
     if (!problems.empty())
         statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
     // A value past the field's limits lands on them.

@@ -33,7 +33,7 @@ public:
 
 private:
     void showState();
-    void commit(const std::string& key);
+    void commit(const std::string& key, const QString& merge);
     void openNotification(std::size_t which);
 
     ConfigEditing& editing_;

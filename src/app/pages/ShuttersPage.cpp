@@ -53,9 +53,9 @@ ShuttersPage::ShuttersPage(PageContext& ctx, QWidget* parent)
     , statusBar_(ctx.statusBar)
     , form_(
           this, [this](std::string_view f) { return "shutters.groups[" + std::to_string(state_.group) + "]." + std::string(f); },
-          [this](const std::string& k) { commit(k); })
+          [this](const std::string& k, const QString& merge) { commit(k, merge); })
     , options_(
-          this, [](std::string_view f) { return "shutters." + std::string(f); }, [this](const std::string& k) { commit(k); })
+          this, [](std::string_view f) { return "shutters." + std::string(f); }, [this](const std::string& k, const QString& merge) { commit(k, merge); })
 {
     setObjectName(QStringLiteral("shutterspage"));
     tabs_ = new QTabWidget;
@@ -90,7 +90,8 @@ QWidget* ShuttersPage::buildShutters()
         name->setFrame(false);
         connect(name, &QLineEdit::textEdited, this, [this, i, row](const QString& t) {
             state_.rows[i].name = t.toStdString();
-            commit(rowKey(row, "name"));
+            const std::string k = rowKey(row, "name");
+            commit(k, QString::fromStdString(k));
         });
         connect(name, &QLineEdit::editingFinished, this, [this] { editing_.closeMerge(); });
         names_[i] = name;
@@ -100,7 +101,7 @@ QWidget* ShuttersPage::buildShutters()
         module->setObjectName(QStringLiteral("shutter_module_%1").arg(row));
         connect(module, &QComboBox::activated, this, [this, i, row, module](int index) {
             state_.rows[i].module = module->itemData(index).toLongLong();
-            commit(rowKey(row, "module"));
+            commit(rowKey(row, "module"), QString());
         });
         modules_[i] = module;
         grid_->setCellWidget(row - 1, ColModule, module);
@@ -110,7 +111,8 @@ QWidget* ShuttersPage::buildShutters()
         output->setFrame(false);
         connect(output, &QSpinBox::valueChanged, this, [this, i, row](int v) {
             state_.rows[i].output = v;
-            commit(rowKey(row, "output"));
+            const std::string k = rowKey(row, "output");
+            commit(k, typingMergeKey(k));
         });
         outputs_[i] = output;
         grid_->setCellWidget(row - 1, ColOutput, output);
@@ -291,12 +293,12 @@ void ShuttersPage::fillRows()
     }
 }
 
-void ShuttersPage::commit(const std::string& k)
+void ShuttersPage::commit(const std::string& k, const QString& merge)
 {
     const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
     std::vector<fields::Problem> problems;
     editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeShutters(state_, r); }, this,
-                   typingMergeKey(k));
+                   merge);
     if (!problems.empty())
         statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
     fillRows();

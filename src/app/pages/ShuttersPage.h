@@ -44,7 +44,7 @@ private:
     QWidget* buildGroups();
     void showState();
     void fillRows();
-    void commit(const std::string& key);
+    void commit(const std::string& key, const QString& merge);
 
     ConfigEditing& editing_;
     StatusBar& statusBar_;

@@ -40,7 +40,7 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
     : Page(parent)
     , editing_(ctx.editing)
     , statusBar_(ctx.statusBar)
-    , form_(this, key, [this](const std::string& k) { commit(k); })
+    , form_(this, key, [this](const std::string& k, const QString& merge) { commit(k, merge); })
 {
     setObjectName(QStringLiteral("thermostatpage"));
     auto& s = state_;
@@ -90,7 +90,8 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
         l->addWidget(box, static_cast<int>(i), 1);
         connect(box, &QDoubleSpinBox::valueChanged, this, [this, i](double v) {
             state_.levels[i] = v;
-            commit(key(editors::kThermostatLevels[i]));
+            const std::string k = key(editors::kThermostatLevels[i]);
+            commit(k, typingMergeKey(k));
             // The level lands on the half degree.
             showState();
         });
@@ -131,11 +132,12 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
         connect(time, &QTimeEdit::timeChanged, this, [this, p](QTime t) {
             state_.periods[p].hour = t.hour();
             state_.periods[p].minute = t.minute();
-            commit(periodKey(state_.day, p, "hour"));
+            const std::string k = periodKey(state_.day, p, "hour");
+            commit(k, typingMergeKey(k));
         });
         connect(level, &QComboBox::activated, this, [this, p, level](int i) {
             state_.periods[p].level = level->itemData(i).toLongLong();
-            commit(periodKey(state_.day, p, "level"));
+            commit(periodKey(state_.day, p, "level"), QString());
         });
     }
     copy_ = new QPushButton;
@@ -232,12 +234,12 @@ void ThermostatPage::fillSchedule()
     }
 }
 
-void ThermostatPage::commit(const std::string& k)
+void ThermostatPage::commit(const std::string& k, const QString& merge)
 {
     const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
     std::vector<fields::Problem> problems;
     editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeThermostat(state_, r); }, this,
-                   typingMergeKey(k));
+                   merge);
     report(problems);
 }
 

@@ -36,7 +36,7 @@ public:
 private:
     void showState();
     void fillSchedule();
-    void commit(const std::string& key);
+    void commit(const std::string& key, const QString& merge);
     void report(const std::vector<fields::Problem>& problems);
 
     ConfigEditing& editing_;
