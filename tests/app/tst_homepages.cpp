@@ -220,7 +220,13 @@ private slots:
         emit module->activated(1);
         QVERIFY(id->isEnabled());
         QCOMPARE(id->maximum(), 24);
+        QCOMPARE(id->value(), 3); // a new configuration numbers the rows
+        QVERIFY(flag(*w, "outputs[3].shutter_module"));
+        id->setValue(4);
         id->setValue(5);
+        // Ids passed on the way leave no mark.
+        QVERIFY(!flag(*w, "outputs[3].shutter_module"));
+        QVERIFY(!flag(*w, "outputs[4].shutter_module"));
         QCOMPARE(number(*w, "shutters.shutters[3].module"), 1);
         QCOMPARE(number(*w, "shutters.shutters[3].output"), 5);
         QVERIFY(flag(*w, "outputs[5].shutter_module"));
@@ -243,11 +249,15 @@ private slots:
         e.undo();
         e.undo();
         QVERIFY(!child<QCheckBox>(page, QStringLiteral("member_3"))->isChecked());
-        e.undo(); // the id
+        e.undo(); // id 5
         QVERIFY(!flag(*w, "outputs[5].shutter_module"));
         QVERIFY(!mark->isChecked());
+        QCOMPARE(id->value(), 4);
+        e.undo(); // id 4
+        QVERIFY(flag(*w, "outputs[3].shutter_module"));
         e.undo(); // the module
         QCOMPARE(number(*w, "shutters.shutters[3].module"), 0);
+        QVERIFY(!flag(*w, "outputs[3].shutter_module"));
         QCOMPARE(module->currentIndex(), 0);
         QVERIFY(!id->isEnabled());
     }

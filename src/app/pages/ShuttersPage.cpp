@@ -65,6 +65,7 @@ ShuttersPage::ShuttersPage(PageContext& ctx, QWidget* parent)
     auto* v = new QVBoxLayout(this);
     v->addWidget(tabs_);
     state_ = editors::showShutters(editing_.records(), 1);
+    marksShown_ = editors::shutterMarks(editing_.records());
     retranslate();
 }
 
@@ -109,6 +110,8 @@ QWidget* ShuttersPage::buildShutters()
         auto* output = new QSpinBox;
         output->setObjectName(QStringLiteral("shutter_output_%1").arg(row));
         output->setFrame(false);
+        // Typing "12" is output 12, not output 1 first.
+        output->setKeyboardTracking(false);
         connect(output, &QSpinBox::valueChanged, this, [this, i, row](int v) {
             state_.rows[i].output = v;
             const std::string k = rowKey(row, "output");
@@ -257,7 +260,12 @@ void ShuttersPage::selectGroup(int g)
     retranslate();
 }
 
-void ShuttersPage::showConfiguration(const dm::Configuration&) { showState(); }
+void ShuttersPage::showConfiguration(const dm::Configuration&)
+{
+    // Shown after a load, an undo or another page's edit (of the outputs too).
+    marksShown_ = editors::shutterMarks(editing_.records());
+    showState();
+}
 
 void ShuttersPage::showState()
 {
@@ -297,7 +305,7 @@ void ShuttersPage::commit(const std::string& k, const QString& merge)
 {
     const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
     std::vector<fields::Problem> problems;
-    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeShutters(state_, r); }, this,
+    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeShutters(state_, r, marksShown_); }, this,
                    merge);
     if (!problems.empty())
         statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));

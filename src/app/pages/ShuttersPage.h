@@ -9,6 +9,7 @@
 #include "core/config/editors/HomeEditors.h"
 
 #include <array>
+#include <cstdint>
 #include <vector>
 
 class QCheckBox;
@@ -49,6 +50,10 @@ private:
     ConfigEditing& editing_;
     StatusBar& statusBar_;
     editors::ShuttersState state_;
+    // The outputs marked "shutter module" when the page was last shown: its
+    // edits mark the rows' outputs on top of these, so an id passed on the
+    // way (stepping from 1 to 5) leaves no mark behind.
+    uint32_t marksShown_ = 0;
     FormBinding form_;      // the fields of the group shown
     FormBinding options_;   // the options of all shutters
 

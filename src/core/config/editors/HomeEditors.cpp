@@ -233,10 +233,20 @@ void showShutterGroup(ShuttersState& s, const WorkingRecords& r, int group)
     g.localControl = a.flag(r, "local_control");
 }
 
-std::vector<fields::Problem> storeShutters(const ShuttersState& s, WorkingRecords& r)
+uint32_t shutterMarks(const WorkingRecords& r)
+{
+    uint32_t marks = 0;
+    for (int out = 1; out <= static_cast<int>(layout::out::Count); ++out)
+        if (RecordAccess("outputs[" + std::to_string(out) + "].").flag(r, "shutter_module"))
+            marks |= uint32_t{1} << (out - 1);
+    return marks;
+}
+
+std::vector<fields::Problem> storeShutters(const ShuttersState& s, WorkingRecords& r, std::optional<uint32_t> marksBefore)
 {
     Problems problems;
     std::array<int64_t, kShutterCount> modules{};
+    uint32_t marks = marksBefore.value_or(0);
     for (int row = 1; row <= kShutterCount; ++row) {
         const ShutterRow& x = s.rows[static_cast<std::size_t>(row - 1)];
         RecordAccess a(shutterKey(row));
@@ -247,11 +257,16 @@ std::vector<fields::Problem> storeShutters(const ShuttersState& s, WorkingRecord
         a.set(r, "output", x.output);
         collect(problems, a);
         modules[static_cast<std::size_t>(row - 1)] = x.module;
-        if (const int out = fields::shutterOutput(x.module, x.output)) {
-            RecordAccess o("outputs[" + std::to_string(out) + "].");
-            o.set(r, "shutter_module", true);
-            collect(problems, o);
-        }
+        if (const int out = fields::shutterOutput(x.module, x.output))
+            marks |= uint32_t{1} << (out - 1);
+    }
+    for (int out = 1; out <= static_cast<int>(layout::out::Count); ++out) {
+        const bool marked = (marks >> (out - 1)) & 1;
+        if (!marked && !marksBefore)
+            continue;
+        RecordAccess o("outputs[" + std::to_string(out) + "].");
+        o.set(r, "shutter_module", marked);
+        collect(problems, o);
     }
     RecordAccess all("shutters.");
     all.set(r, "shutters_in_use", int64_t{fields::shuttersInUse(modules)});

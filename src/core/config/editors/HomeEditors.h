@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -117,10 +118,16 @@ struct ShuttersState {
 ShuttersState showShutters(const WorkingRecords& records, int group);
 // Shows another group in `state`.
 void showShutterGroup(ShuttersState& state, const WorkingRecords& records, int group);
+// The outputs whose "shutter module" source bit is set: bit c-1 = output c.
+uint32_t shutterMarks(const WorkingRecords& records);
 // The rows, the number in use, the shown group and the two options. A
 // KRLT-S row marks its output's "shutter module" source bit (outputs 1-24
-// only); nothing here clears that bit.
-std::vector<fields::Problem> storeShutters(const ShuttersState& state, WorkingRecords& records);
+// only). Without `marksBefore` nothing is unmarked. With it (the marks when
+// the page was shown), the bits become exactly those marks plus the rows'
+// outputs: a page that stores at every change does not leave the outputs
+// of ids passed on the way marked.
+std::vector<fields::Problem> storeShutters(const ShuttersState& state, WorkingRecords& records,
+                                           std::optional<uint32_t> marksBefore = std::nullopt);
 
 // ---------------------------------------------------------------- clock
 

@@ -207,6 +207,32 @@ TEST(ShutterEditor, AKrltSShutterMarksItsOutputOnlyForOutputs1To24)
     }
 }
 
+// A page storing at every change passes ids on the way (3, 4, then 5):
+// against the marks it was shown with, only the last id stays marked.
+TEST(ShutterEditor, AgainstTheMarksShownOnlyTheRowsOutputsAreMarked)
+{
+    WorkingRecords r;
+    r[Sec::OUT][200 * 6 + 27] |= 0x02; // output 7, marked on the outputs page
+    const uint32_t shown = shutterMarks(r);
+    EXPECT_EQ(shown, 1u << 6);
+    ShuttersState s = showShutters(r, 1);
+    s.rows[2] = {"Kuchnia", 1, 3};
+    for (int64_t id : {3, 4, 5}) {
+        s.rows[2].output = id;
+        storeShutters(s, r, shown);
+    }
+    EXPECT_EQ(shutterMarks(r), (1u << 6) | (1u << 4));
+    s.rows[2].module = 2; // no longer a KRLT-S
+    storeShutters(s, r, shown);
+    EXPECT_EQ(shutterMarks(r), 1u << 6);
+    // Without the marks shown, nothing is unmarked.
+    s.rows[2] = {"Kuchnia", 1, 9};
+    storeShutters(s, r);
+    s.rows[2].output = 10;
+    storeShutters(s, r);
+    EXPECT_EQ(shutterMarks(r), (1u << 6) | (1u << 8) | (1u << 9));
+}
+
 TEST(ShutterEditor, InUseCountsToTheLastRowWithAModuleAndAnUnknownTypeIsKept)
 {
     WorkingRecords r;
