@@ -100,6 +100,10 @@ int main(int argc, char** argv)
         w.showPage(QLatin1String(page));
         shot(QLatin1String(page));
     }
+    w.showPage(QStringLiteral("thermostatpage"));
+    w.page("automation.thermostat")->findChild<QTabWidget*>(QStringLiteral("thermotabs"))->setCurrentIndex(1);
+    shot(QStringLiteral("thermostatpage-schedule"));
+    w.page("automation.thermostat")->findChild<QTabWidget*>(QStringLiteral("thermotabs"))->setCurrentIndex(0);
     w.showPage(QStringLiteral("shutterspage"));
     w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(1);
     shot(QStringLiteral("shutterspage-groups"));
@@ -112,6 +116,9 @@ int main(int argc, char** argv)
         w.showPage(QLatin1String(page));
         shot(QLatin1String(page) + QStringLiteral("-800x600"));
     }
+    w.page("automation.thermostat")->findChild<QTabWidget*>(QStringLiteral("thermotabs"))->setCurrentIndex(1);
+    w.showPage(QStringLiteral("thermostatpage"));
+    shot(QStringLiteral("thermostatpage-schedule-800x600"));
     w.setCloseWithoutAsking(true);
     w.close();
     return 0;

@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTabWidget>
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
@@ -150,13 +151,23 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
     sg->addWidget(copy_, 6, 0, 1, 3);
     sg->setColumnStretch(2, 1);
 
-    auto* grid = new QGridLayout(active_);
-    grid->addWidget(general_, 0, 0);
-    grid->addWidget(control_, 0, 1, 2, 1);
-    grid->addWidget(levelsBox_, 1, 0, 2, 1);
-    grid->addWidget(schedule_, 2, 1);
-    grid->setColumnStretch(0, 1);
-    grid->setColumnStretch(1, 1);
+    // Two tabs keep the page within a small window: the settings, and the
+    // levels beside the schedule that picks them.
+    tabs_ = new QTabWidget;
+    tabs_->setObjectName(QStringLiteral("thermotabs"));
+    auto* settings = new QWidget;
+    auto* sv = new QVBoxLayout(settings);
+    sv->addWidget(general_);
+    sv->addWidget(control_);
+    sv->addStretch(1);
+    auto* week = new QWidget;
+    auto* wv = new QHBoxLayout(week);
+    wv->addWidget(levelsBox_, 0, Qt::AlignTop);
+    wv->addWidget(schedule_, 1, Qt::AlignTop);
+    tabs_->addTab(settings, QString());
+    tabs_->addTab(week, QString());
+    auto* inside = new QVBoxLayout(active_);
+    inside->addWidget(tabs_);
     auto* outer = new QVBoxLayout(this);
     outer->addWidget(active_);
     outer->addStretch(1);
@@ -170,6 +181,8 @@ void ThermostatPage::retranslate()
     const Lang lang = language();
     form_.retranslate();
     general_->setTitle(ui("DM_UI_TH_GENERAL"));
+    tabs_->setTabText(0, ui("DM_UI_TH_GENERAL"));
+    tabs_->setTabText(1, ui("DM_UI_TH_SCHEDULE"));
     control_->setTitle(ui("DM_UI_TH_CONTROL"));
     levelsBox_->setTitle(ui("DM_UI_TH_LEVELS"));
     schedule_->setTitle(ui("DM_UI_TH_SCHEDULE"));

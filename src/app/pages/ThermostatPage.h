@@ -16,6 +16,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QTabWidget;
 class QTimeEdit;
 
 namespace dm::app {
@@ -32,6 +33,7 @@ public:
     void showConfiguration(const dm::Configuration& config) override;
 
     int day() const { return state_.day; }
+    QTabWidget* tabs() const { return tabs_; }
 
 private:
     void showState();
@@ -45,6 +47,7 @@ private:
     FormBinding form_;
 
     QGroupBox* active_ = nullptr;
+    QTabWidget* tabs_ = nullptr;
     QGroupBox* general_ = nullptr;
     QGroupBox* control_ = nullptr;
     QGroupBox* levelsBox_ = nullptr;
