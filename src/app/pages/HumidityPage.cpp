@@ -57,7 +57,9 @@ HumidityPage::HumidityPage(PageContext& ctx, QWidget* parent)
     auto* g = new QFormLayout(general_);
     g->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     auto row = [this](QFormLayout* f, const char* field, QWidget* w) { f->addRow(form_.label(field, w), w); };
-    row(g, "name", form_.line("name", [&s]() -> std::string& { return s.name; }, QStringLiteral("humsensor_name")));
+    QLineEdit* name = form_.line("name", [&s]() -> std::string& { return s.name; }, QStringLiteral("humsensor_name"));
+    connect(name, &QLineEdit::editingFinished, this, [this] { editing_.closeMerge(); });
+    row(g, "name", name);
     row(g, "sensor", form_.combo("sensor", [&s]() -> int64_t& { return s.sensor; }, QStringLiteral("sensorrh_map")));
     row(g, "hysteresis_rh", form_.spin("hysteresis_rh", [&s]() -> int64_t& { return s.hysteresis; }, QStringLiteral("rh_histval")));
     row(g, "log_interval_min", form_.spin("log_interval_min", [&s]() -> int64_t& { return s.intervalMin; }, QStringLiteral("save_interwal")));

@@ -52,7 +52,9 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
     auto* g = new QFormLayout(general_);
     g->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     auto row = [this, g](const char* field, QWidget* w) { g->addRow(form_.label(field, w), w); };
-    row("name", form_.line("name", [&s]() -> std::string& { return s.name; }, QStringLiteral("termo_name")));
+    QLineEdit* name = form_.line("name", [&s]() -> std::string& { return s.name; }, QStringLiteral("termo_name"));
+    connect(name, &QLineEdit::editingFinished, this, [this] { editing_.closeMerge(); });
+    row("name", name);
     row("inside_sensor", form_.combo("inside_sensor", [&s]() -> int64_t& { return s.insideSensor; }, QStringLiteral("termo_inside")));
     row("outside_sensor", form_.combo("outside_sensor", [&s]() -> int64_t& { return s.outsideSensor; }, QStringLiteral("termo_outside")));
     row("relay", form_.combo("relay", [&s]() -> int64_t& { return s.relay; }, QStringLiteral("termo_outid")));
