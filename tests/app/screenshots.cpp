@@ -100,12 +100,32 @@ int main(int argc, char** argv)
         w.showPage(QLatin1String(page));
         shot(QLatin1String(page));
     }
+    // Home automation and system pages.
+    for (const char* page : {"thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage"}) {
+        w.showPage(QLatin1String(page));
+        shot(QLatin1String(page));
+    }
+    w.showPage(QStringLiteral("thermostatpage"));
+    w.page("automation.thermostat")->findChild<QTabWidget*>(QStringLiteral("thermotabs"))->setCurrentIndex(1);
+    shot(QStringLiteral("thermostatpage-schedule"));
+    w.page("automation.thermostat")->findChild<QTabWidget*>(QStringLiteral("thermotabs"))->setCurrentIndex(0);
+    w.showPage(QStringLiteral("shutterspage"));
+    w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(1);
+    shot(QStringLiteral("shutterspage-groups"));
+    w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(0);
     // The smallest usual screen.
     w.resize(800, 600);
     w.showPage(inputs->objectName());
     shot(QStringLiteral("inputeditorpage-800x600"));
     w.showPage(QStringLiteral("monitoringpage"));
     shot(QStringLiteral("monitoringpage-800x600"));
+    for (const char* page : {"thermostatpage", "shutterspage"}) {
+        w.showPage(QLatin1String(page));
+        shot(QLatin1String(page) + QStringLiteral("-800x600"));
+    }
+    w.page("automation.thermostat")->findChild<QTabWidget*>(QStringLiteral("thermotabs"))->setCurrentIndex(1);
+    w.showPage(QStringLiteral("thermostatpage"));
+    shot(QStringLiteral("thermostatpage-schedule-800x600"));
     w.setCloseWithoutAsking(true);
     w.close();
     return 0;

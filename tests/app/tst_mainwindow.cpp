@@ -751,7 +751,8 @@ private slots:
                                          "modemnetworkpage", "troublespage", "eventspage", "inputeditorpage",
                                          "zoneeditorpage", "configoutputspage",
                                          "configtimerspage",
-                                         "monitoringpage", "systemeventspage", "testpage"}) {
+                                         "monitoringpage", "systemeventspage", "testpage",
+                                         "thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());

@@ -10,6 +10,12 @@
 #include "app/pages/MonitoringPage.h"
 #include "app/pages/SystemEventsPage.h"
 #include "app/pages/TestTransmissionPage.h"
+// home automation and system pages
+#include "app/pages/ClockPage.h"
+#include "app/pages/HumidityPage.h"
+#include "app/pages/InstallerNotePage.h"
+#include "app/pages/ShuttersPage.h"
+#include "app/pages/ThermostatPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -79,6 +85,15 @@ const std::vector<PageEntry>& entries()
          [](PageContext& ctx) { return new SystemEventsPage(ctx); }},
         {"system.test", "system", "DM_UI_PAGE_TEST", "", {Sec::TEST},
          [](PageContext& ctx) { return new TestTransmissionPage(ctx); }},
+        // home automation and system pages
+        {"automation.thermostat", "automation", "DM_UI_PAGE_THERMOSTAT", "", {Sec::TERMOST},
+         [](PageContext& ctx) { return new ThermostatPage(ctx); }},
+        {"automation.humidity", "automation", "DM_UI_PAGE_HUMIDITY", "", {Sec::HUMI},
+         [](PageContext& ctx) { return new HumidityPage(ctx); }},
+        {"automation.shutters", "automation", "DM_UI_PAGE_SHUTTERS", "", {Sec::SHUTT, Sec::OUT},
+         [](PageContext& ctx) { return new ShuttersPage(ctx); }},
+        {"system.clock", "system", "DM_UI_PAGE_CLOCK", "", {Sec::OPT, Sec::NAPIS}, [](PageContext& ctx) { return new ClockPage(ctx); }},
+        {"system.note", "system", "DM_UI_PAGE_NOTE", "", {Sec::NAPIS}, [](PageContext& ctx) { return new InstallerNotePage(ctx); }},
     };
     return list;
 }

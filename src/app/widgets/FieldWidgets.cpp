@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QStyle>
@@ -107,6 +108,23 @@ void setupSpinBox(QSpinBox* box, const fields::FieldRef& field, Lang lang)
     const fields::FieldDef& d = *field.def;
     box->setRange(static_cast<int>(std::max<int64_t>(d.min, INT32_MIN)), static_cast<int>(std::min<int64_t>(d.max, INT32_MAX)));
     box->setSingleStep(static_cast<int>(std::max<int64_t>(d.step, 1)));
+    if (!d.unitKey.empty())
+        box->setSuffix(QStringLiteral(" ") + qs(trFallback(d.unitKey, lang)));
+    box->setToolTip(fieldToolTip(field, lang));
+}
+
+void setupDoubleSpinBox(QDoubleSpinBox* box, const fields::FieldRef& field, Lang lang, double min, double max,
+                        double step, int decimals)
+{
+    if (!field.def)
+        return;
+    const fields::FieldDef& d = *field.def;
+    box->setDecimals(decimals);
+    if (d.min < d.max)
+        box->setRange(static_cast<double>(d.min), static_cast<double>(d.max));
+    else
+        box->setRange(min, max);
+    box->setSingleStep(step);
     if (!d.unitKey.empty())
         box->setSuffix(QStringLiteral(" ") + qs(trFallback(d.unitKey, lang)));
     box->setToolTip(fieldToolTip(field, lang));

@@ -13,6 +13,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
 class QSpinBox;
 class QValidator;
@@ -31,6 +32,10 @@ QString fieldLabelText(const fields::FieldDef& def, Lang lang);
 QString fieldToolTip(const fields::FieldRef& field, Lang lang);
 
 void setupSpinBox(QSpinBox* box, const fields::FieldRef& field, Lang lang);
+// A Float field: the table's limits when it has them, else `min`..`max`;
+// `step` per click, shown with `decimals` decimals.
+void setupDoubleSpinBox(QDoubleSpinBox* box, const fields::FieldRef& field, Lang lang, double min, double max,
+                        double step, int decimals);
 // Items in table order with the raw value as item data.
 void setupComboBox(QComboBox* box, const fields::FieldRef& field, Lang lang);
 void setupLineEdit(QLineEdit* edit, const fields::FieldRef& field, Lang lang);

@@ -4,6 +4,7 @@
 #include "core/config/ModuleCheck.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <charconv>
 #include <cmath>
@@ -349,6 +350,14 @@ void thermostatRules(const WorkingRecords& records, std::vector<Problem>& out)
 }
 
 } // namespace
+
+double thermostatLevelToStore(double typed)
+{
+    if (!std::isfinite(typed))
+        return kThermostatLevelMin;
+    const double clamped = std::clamp(typed, kThermostatLevelMin, kThermostatLevelMax);
+    return std::round(clamped / kThermostatLevelStep) * kThermostatLevelStep;
+}
 
 std::vector<Problem> validateRules(const WorkingRecords& records)
 {

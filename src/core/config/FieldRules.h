@@ -103,6 +103,12 @@ bool monitoringKeyTextOk(std::span<const uint8_t> stored);
 // off the half-degree steps a warning.
 inline constexpr double kThermostatMinC = 5.0;
 inline constexpr double kThermostatMaxC = 35.0;
+// A typed thermostat level lands on the nearest half degree within the
+// range the checks before a write accept.
+inline constexpr double kThermostatLevelMin = kThermostatMinC;
+inline constexpr double kThermostatLevelMax = kThermostatMaxC;
+inline constexpr double kThermostatLevelStep = 0.5;
+double thermostatLevelToStore(double typed);
 
 // Named checks across fields: module input/output ranges that overlap, an
 // output-driven input without a valid output number, and the text forms of

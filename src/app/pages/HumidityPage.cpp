@@ -1,0 +1,167 @@
+#include "app/pages/HumidityPage.h"
+
+#include "app/shell/ConfigEditing.h"
+#include "app/shell/StatusBar.h"
+#include "app/widgets/FieldWidgets.h"
+#include "app/widgets/NotificationDialog.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace dm::app {
+
+namespace {
+
+constexpr const char* kNotifications[] = {"alarm_a_notification", "alarm_b_notification", "failure_notification"};
+
+} // namespace
+
+HumidityPage::HumidityPage(PageContext& ctx, QWidget* parent)
+    : Page(parent)
+    , editing_(ctx.editing)
+    , statusBar_(ctx.statusBar)
+    , form_(
+          this, [this](std::string_view f) { return editors::humidityKey(sensor_, f); },
+          [this](const std::string& k, const QString& merge) { commit(k, merge); })
+{
+    setObjectName(QStringLiteral("humiditypage"));
+    auto& s = state_;
+
+    sensorLabel_ = new QLabel;
+    sensorCombo_ = new QComboBox;
+    sensorCombo_->setObjectName(QStringLiteral("humsensor_select"));
+    sensorLabel_->setBuddy(sensorCombo_);
+    connect(sensorCombo_, &QComboBox::activated, this, [this](int i) { selectSensor(i + 1); });
+    auto* top = new QHBoxLayout;
+    top->addWidget(sensorLabel_);
+    top->addWidget(sensorCombo_);
+    top->addStretch(1);
+
+    for (std::size_t i = 0; i < notify_.size(); ++i) {
+        notify_[i] = new QPushButton;
+        notify_[i]->setObjectName(QStringLiteral("humnotify_%1").arg(i == 0 ? QStringLiteral("a") : i == 1 ? QStringLiteral("b") : QStringLiteral("failure")));
+        connect(notify_[i], &QPushButton::clicked, this, [this, i] { openNotification(i); });
+    }
+
+    general_ = new QGroupBox;
+    auto* g = new QFormLayout(general_);
+    g->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+    auto row = [this](QFormLayout* f, const char* field, QWidget* w) { f->addRow(form_.label(field, w), w); };
+    QLineEdit* name = form_.line("name", [&s]() -> std::string& { return s.name; }, QStringLiteral("humsensor_name"));
+    connect(name, &QLineEdit::editingFinished, this, [this] { editing_.closeMerge(); });
+    row(g, "name", name);
+    row(g, "sensor", form_.combo("sensor", [&s]() -> int64_t& { return s.sensor; }, QStringLiteral("sensorrh_map")));
+    row(g, "hysteresis_rh", form_.spin("hysteresis_rh", [&s]() -> int64_t& { return s.hysteresis; }, QStringLiteral("rh_histval")));
+    row(g, "log_interval_min", form_.spin("log_interval_min", [&s]() -> int64_t& { return s.intervalMin; }, QStringLiteral("save_interwal")));
+
+    alarms_ = new QGroupBox;
+    auto* a = new QGridLayout(alarms_);
+    auto alarm = [&](int r, const char* mode, int64_t editors::HumidityState::*modeM, const char* threshold,
+                     int64_t editors::HumidityState::*thresholdM, const QString& modeName, const QString& valName,
+                     QPushButton* button) {
+        QComboBox* m = form_.combo(mode, [this, modeM]() -> int64_t& { return state_.*modeM; }, modeName);
+        QSpinBox* v = form_.spin(threshold, [this, thresholdM]() -> int64_t& { return state_.*thresholdM; }, valName);
+        a->addWidget(form_.label(mode, m), r, 0);
+        a->addWidget(m, r, 1);
+        a->addWidget(v, r, 2);
+        a->addWidget(button, r, 3);
+    };
+    alarm(0, "alarm_a", &editors::HumidityState::alarmA, "threshold_a_rh", &editors::HumidityState::thresholdA,
+          QStringLiteral("tha_mode"), QStringLiteral("rh1_val"), notify_[0]);
+    alarm(1, "alarm_b", &editors::HumidityState::alarmB, "threshold_b_rh", &editors::HumidityState::thresholdB,
+          QStringLiteral("thb_mode"), QStringLiteral("rh2_val"), notify_[1]);
+    failureLabel_ = new QLabel;
+    a->addWidget(failureLabel_, 2, 0, 1, 3);
+    a->addWidget(notify_[2], 2, 3);
+    a->setColumnStretch(1, 1);
+
+    options_ = new QGroupBox;
+    options_->setObjectName(QStringLiteral("humidity_options"));
+    auto* o = new QVBoxLayout(options_);
+    o->addWidget(form_.check("add_humidity_to_messages", [&s]() -> bool& { return s.addHumidity; }, QStringLiteral("hum_add_value")));
+    o->addWidget(form_.check("log_humidity", [&s]() -> bool& { return s.logHumidity; }, QStringLiteral("hum_log_value")));
+    o->addWidget(form_.check("no_event_log", [&s]() -> bool& { return s.noEventLog; }, QStringLiteral("hum_no_events")));
+
+    auto* v = new QVBoxLayout(this);
+    v->addLayout(top);
+    v->addWidget(general_);
+    v->addWidget(alarms_);
+    v->addWidget(options_);
+    v->addStretch(1);
+
+    state_ = editors::showHumidity(editing_.records(), sensor_);
+    retranslate();
+}
+
+void HumidityPage::retranslate()
+{
+    sensorLabel_->setText(ui("DM_UI_HUM_SENSOR"));
+    {
+        const QSignalBlocker b(sensorCombo_);
+        sensorCombo_->clear();
+        for (int k = 1; k <= editors::kHumiditySensorCount; ++k)
+            sensorCombo_->addItem(QString::number(k));
+    }
+    general_->setTitle(ui("DM_UI_TH_GENERAL"));
+    alarms_->setTitle(ui("DM_UI_HUM_ALARMS"));
+    options_->setTitle(ui("DM_UI_HUM_OPTIONS"));
+    failureLabel_->setText(ui("DM_UI_HUM_FAILURE"));
+    for (std::size_t i = 0; i < notify_.size(); ++i) {
+        notify_[i]->setText(ui("DM_UI_NOTIFICATION"));
+        const fields::FieldRef text = fieldAt(editors::humidityKey(sensor_, std::string(kNotifications[i]) + ".text"));
+        notify_[i]->setToolTip(QString::fromStdString(trFallback(text.pathLabelKeys.back(), language())));
+    }
+    form_.retranslate();
+    showState();
+}
+
+void HumidityPage::selectSensor(int k)
+{
+    sensor_ = std::clamp(k, 1, editors::kHumiditySensorCount);
+    // Tooltips name the sensor's keys.
+    retranslate();
+}
+
+void HumidityPage::showConfiguration(const dm::Configuration&) { showState(); }
+
+void HumidityPage::showState()
+{
+    state_ = editors::showHumidity(editing_.records(), sensor_);
+    {
+        const QSignalBlocker b(sensorCombo_);
+        sensorCombo_->setCurrentIndex(sensor_ - 1);
+    }
+    form_.fill();
+}
+
+void HumidityPage::commit(const std::string& k, const QString& merge)
+{
+    const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
+    std::vector<fields::Problem> problems;
+    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeHumidity(state_, r, sensor_); }, this,
+                   merge);
+    if (!problems.empty())
+        statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
+    // A value past the field's limits lands on them.
+    showState();
+}
+
+void HumidityPage::openNotification(std::size_t which)
+{
+    QString caption = QString::fromStdString(state_.name);
+    if (caption.isEmpty())
+        caption = ui("DM_UI_HUM_SENSOR") + QLatin1Char(' ') + QString::number(sensor_);
+    editEventNotification(editing_, this, editors::humidityKey(sensor_, kNotifications[which]), caption);
+}
+
+} // namespace dm::app
