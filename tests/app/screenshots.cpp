@@ -95,10 +95,17 @@ int main(int argc, char** argv)
     timers->findChild<QRadioButton*>(QStringLiteral("timermode1_2"))->click();
     qobject_cast<QToolButton*>(timers->grid(1)->cellWidget(0, TimersPage::ColAdd))->click();
     shot(QStringLiteral("configtimerspage"));
+    // The communication pages.
+    for (const char* page : {"accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage"}) {
+        w.showPage(QLatin1String(page));
+        shot(QLatin1String(page));
+    }
     // The smallest usual screen.
     w.resize(800, 600);
     w.showPage(inputs->objectName());
     shot(QStringLiteral("inputeditorpage-800x600"));
+    w.showPage(QStringLiteral("gsmpage"));
+    shot(QStringLiteral("gsmpage-800x600"));
     w.setCloseWithoutAsking(true);
     w.close();
     return 0;

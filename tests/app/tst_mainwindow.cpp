@@ -748,7 +748,8 @@ private slots:
                 for (const char* page : {"connectionpage", "inputspage", "outputspage", "zonespowerpage",
                                          "modemnetworkpage", "troublespage", "eventspage", "inputeditorpage",
                                          "zoneeditorpage", "configoutputspage",
-                                         "configtimerspage"}) {
+                                         "configtimerspage",
+                                         "accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());

@@ -1,5 +1,6 @@
 #include "app/shell/PageRegistry.h"
 
+#include "app/pages/CommPages.h"
 #include "app/pages/ConnectionPage.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
@@ -69,6 +70,13 @@ const std::vector<PageEntry>& entries()
         {"config.outputs", "config", "DM_UI_PAGE_OUTPUTS", "", {Sec::OUT, Sec::OPT},
          [](PageContext& ctx) { return new OutputConfigPage(ctx); }},
         {"config.timers", "config", "DM_UI_PAGE_TIMERS", "", {Sec::TIMR}, [](PageContext& ctx) { return new TimersPage(ctx); }},
+        // Communication settings.
+        {"comm.access", "comm", "DM_UI_PAGE_ACCESS", "", {Sec::COMM}, [](PageContext& ctx) { return new AccessPage(ctx); }},
+        {"comm.gsm", "comm", "DM_UI_PAGE_GSM", "", {Sec::OPT}, [](PageContext& ctx) { return new GsmPage(ctx); }},
+        {"comm.wifi", "comm", "DM_UI_PAGE_WIFI", "", {Sec::WIFI, Sec::OPT}, [](PageContext& ctx) { return new WifiPage(ctx); }},
+        {"comm.email", "comm", "DM_UI_PAGE_EMAIL", "", {Sec::SMTP}, [](PageContext& ctx) { return new EmailPage(ctx); }},
+        {"comm.phone_book", "comm", "DM_UI_PAGE_PHONE_BOOK", "", {Sec::NAPIS, Sec::TEL, Sec::EMAIL},
+         [](PageContext& ctx) { return new PhoneBookPage(ctx); }},
     };
     return list;
 }
