@@ -22,6 +22,8 @@
 #include <QRadioButton>
 #include <QRandomGenerator>
 #include <QRegularExpressionValidator>
+#include <QResizeEvent>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSpinBox>
 #include <QStyledItemDelegate>
@@ -46,6 +48,59 @@ QScrollArea* scrolled(QWidget* content)
     area->setWidget(content);
     return area;
 }
+
+// Two columns of group boxes, side by side when the page is wide enough
+// and one under the other when it is not, in a scroll area.
+class TwoColumns : public QScrollArea {
+public:
+    TwoColumns(const std::vector<QWidget*>& left, const std::vector<QWidget*>& right)
+    {
+        setWidgetResizable(true);
+        setFrameShape(QFrame::NoFrame);
+        auto* content = new QWidget;
+        grid_ = new QGridLayout(content);
+        for (auto [column, list] : {std::pair{&left_, &left}, std::pair{&right_, &right}}) {
+            *column = new QWidget;
+            auto* v = new QVBoxLayout(*column);
+            v->setContentsMargins(0, 0, 0, 0);
+            for (QWidget* w : *list)
+                v->addWidget(w);
+            v->addStretch(1);
+        }
+        setWidget(content);
+        place(true);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        const QMargins m = grid_->contentsMargins();
+        const int need = left_->minimumSizeHint().width() + right_->minimumSizeHint().width() +
+                         grid_->horizontalSpacing() + m.left() + m.right();
+        // Room kept for the vertical scroll bar either way.
+        place(e->size().width() - verticalScrollBar()->sizeHint().width() >= need);
+        QScrollArea::resizeEvent(e);
+    }
+
+private:
+    void place(bool sideBySide)
+    {
+        if (sideBySide == sideBySide_ && grid_->count() == 2)
+            return;
+        sideBySide_ = sideBySide;
+        grid_->removeWidget(left_);
+        grid_->removeWidget(right_);
+        grid_->addWidget(left_, 0, 0);
+        grid_->addWidget(right_, sideBySide ? 0 : 1, sideBySide ? 1 : 0);
+        grid_->setColumnStretch(0, 1);
+        grid_->setColumnStretch(1, sideBySide ? 1 : 0);
+    }
+
+    QGridLayout* grid_ = nullptr;
+    QWidget* left_ = nullptr;
+    QWidget* right_ = nullptr;
+    bool sideBySide_ = false;
+};
 
 // A validator of the page's own in place of the one the edit has.
 void setOwnValidator(QLineEdit* edit, QValidator* validator)
@@ -427,12 +482,12 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
     labelled(cg, 4, "options.call_time_s", num("call_time_s", &editors::GsmState::callTimeS));
     labelled(cg, 5, "options.clip_time_s", num("clip_time_s", &editors::GsmState::clipTimeS));
     labelled(cg, 6, "options.daily_call_limit", num("daily_call_limit", &editors::GsmState::dailyCallLimit));
-    cg->addWidget(flag("calling"), 7, 0, 1, 2);
-    cg->addWidget(flag("reset_ends_notification"), 8, 0, 1, 2);
-    cg->addWidget(flag("hash_ends_notification"), 9, 0, 1, 2);
     auto* noLimit = uiLabel("DM_UI_GSM_NO_LIMIT");
     noLimit->setWordWrap(true);
-    cg->addWidget(noLimit, 10, 0, 1, 2);
+    cg->addWidget(noLimit, 7, 0, 1, 2);
+    cg->addWidget(flag("calling"), 8, 0, 1, 2);
+    cg->addWidget(flag("reset_ends_notification"), 9, 0, 1, 2);
+    cg->addWidget(flag("hash_ends_notification"), 10, 0, 1, 2);
 
     // SMS.
     auto* sms = uiGroup("DM_UI_GSM_SMS");
@@ -488,23 +543,9 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
     radios("options.detector_lost_choice", lostItems, [this] { return state_.detectorLostSecond; },
            [this](int64_t i) { state_.detectorLostSecond = i; }, lg, 4);
 
-    auto* content = new QWidget;
-    auto* columns = new QHBoxLayout(content);
-    auto* left = new QVBoxLayout;
-    auto* right = new QVBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(sim), static_cast<QWidget*>(calls), static_cast<QWidget*>(sms),
-                       static_cast<QWidget*>(prepaid)})
-        left->addWidget(w);
-    for (QWidget* w : {static_cast<QWidget*>(modem), static_cast<QWidget*>(server), static_cast<QWidget*>(app),
-                       static_cast<QWidget*>(lost)})
-        right->addWidget(w);
-    left->addStretch(1);
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(scrolled(content));
+    v->addWidget(new TwoColumns({sim, calls, sms, prepaid}, {modem, server, app, lost}));
     retranslate();
 }
 
@@ -580,20 +621,9 @@ WifiPage::WifiPage(PageContext& ctx, QWidget* parent)
         tv->addWidget(check("options." + std::string(editors::kWifiOptions[i]),
                             [this, i]() -> bool& { return state_.options[i]; }));
 
-    auto* content = new QWidget;
-    auto* columns = new QHBoxLayout(content);
-    auto* left = new QVBoxLayout;
-    left->addWidget(active);
-    left->addWidget(fixed);
-    left->addStretch(1);
-    auto* right = new QVBoxLayout;
-    right->addWidget(troubles);
-    right->addStretch(1);
-    columns->addLayout(left, 3);
-    columns->addLayout(right, 2);
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(scrolled(content));
+    v->addWidget(new TwoColumns({active, fixed}, {troubles}));
     retranslate();
 }
 
