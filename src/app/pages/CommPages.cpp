@@ -662,7 +662,9 @@ EmailPage::EmailPage(PageContext& ctx, QWidget* parent)
     int height = grid_->horizontalHeader()->sizeHint().height() + 2 * grid_->frameWidth();
     for (int r = 0; r < RowCount; ++r)
         height += grid_->rowHeight(r);
-    grid_->setMinimumHeight(height);
+    // As tall as its rows: the group's other controls follow right under it.
+    grid_->setFixedHeight(height);
+    grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->addWidget(grid_, 0, 0, 1, 2);
 
     g->addWidget(check("smtp.via_server_account", [this]() -> bool& { return state_.viaServerAccount; }), 1, 0, 1, 2);
