@@ -113,6 +113,11 @@ int main(int argc, char** argv)
     w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(1);
     shot(QStringLiteral("shutterspage-groups"));
     w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(0);
+    // The communication pages.
+    for (const char* page : {"accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage"}) {
+        w.showPage(QLatin1String(page));
+        shot(QLatin1String(page));
+    }
     // The smallest usual screen.
     w.resize(800, 600);
     w.showPage(inputs->objectName());
@@ -126,6 +131,8 @@ int main(int argc, char** argv)
     w.page("automation.thermostat")->findChild<QTabWidget*>(QStringLiteral("thermotabs"))->setCurrentIndex(1);
     w.showPage(QStringLiteral("thermostatpage"));
     shot(QStringLiteral("thermostatpage-schedule-800x600"));
+    w.showPage(QStringLiteral("gsmpage"));
+    shot(QStringLiteral("gsmpage-800x600"));
     w.setCloseWithoutAsking(true);
     w.close();
     return 0;

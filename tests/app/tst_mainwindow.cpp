@@ -752,7 +752,8 @@ private slots:
                                          "zoneeditorpage", "configoutputspage",
                                          "configtimerspage",
                                          "monitoringpage", "systemeventspage", "testpage",
-                                         "thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage"}) {
+                                         "thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage",
+                                         "accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());

@@ -1,5 +1,6 @@
 #include "app/shell/PageRegistry.h"
 
+#include "app/pages/CommPages.h"
 #include "app/pages/ConnectionPage.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
@@ -10,7 +11,6 @@
 #include "app/pages/MonitoringPage.h"
 #include "app/pages/SystemEventsPage.h"
 #include "app/pages/TestTransmissionPage.h"
-// home automation and system pages
 #include "app/pages/ClockPage.h"
 #include "app/pages/HumidityPage.h"
 #include "app/pages/InstallerNotePage.h"
@@ -78,22 +78,29 @@ const std::vector<PageEntry>& entries()
         {"config.outputs", "config", "DM_UI_PAGE_OUTPUTS", "", {Sec::OUT, Sec::OPT},
          [](PageContext& ctx) { return new OutputConfigPage(ctx); }},
         {"config.timers", "config", "DM_UI_PAGE_TIMERS", "", {Sec::TIMR}, [](PageContext& ctx) { return new TimersPage(ctx); }},
-        // Monitoring station, system events and the test transmission.
+        // Communication settings.
+        {"comm.access", "comm", "DM_UI_PAGE_ACCESS", "", {Sec::COMM}, [](PageContext& ctx) { return new AccessPage(ctx); }},
+        {"comm.gsm", "comm", "DM_UI_PAGE_GSM", "", {Sec::OPT}, [](PageContext& ctx) { return new GsmPage(ctx); }},
+        {"comm.wifi", "comm", "DM_UI_PAGE_WIFI", "", {Sec::WIFI, Sec::OPT}, [](PageContext& ctx) { return new WifiPage(ctx); }},
+        {"comm.email", "comm", "DM_UI_PAGE_EMAIL", "", {Sec::SMTP}, [](PageContext& ctx) { return new EmailPage(ctx); }},
+        {"comm.phone_book", "comm", "DM_UI_PAGE_PHONE_BOOK", "", {Sec::NAPIS, Sec::TEL, Sec::EMAIL},
+         [](PageContext& ctx) { return new PhoneBookPage(ctx); }},
         {"comm.monitoring", "comm", "DM_UI_PAGE_MONITORING", "", {Sec::GPRSCFG},
          [](PageContext& ctx) { return new MonitoringPage(ctx); }},
+        // System events, the test transmission, the clock and the installer's note.
         {"system.events", "system", "DM_UI_PAGE_SYSTEM_EVENTS", "", {Sec::EVNT, Sec::OPT},
          [](PageContext& ctx) { return new SystemEventsPage(ctx); }},
         {"system.test", "system", "DM_UI_PAGE_TEST", "", {Sec::TEST},
          [](PageContext& ctx) { return new TestTransmissionPage(ctx); }},
-        // home automation and system pages
+        {"system.clock", "system", "DM_UI_PAGE_CLOCK", "", {Sec::OPT, Sec::NAPIS}, [](PageContext& ctx) { return new ClockPage(ctx); }},
+        {"system.note", "system", "DM_UI_PAGE_NOTE", "", {Sec::NAPIS}, [](PageContext& ctx) { return new InstallerNotePage(ctx); }},
+        // Home automation.
         {"automation.thermostat", "automation", "DM_UI_PAGE_THERMOSTAT", "", {Sec::TERMOST},
          [](PageContext& ctx) { return new ThermostatPage(ctx); }},
         {"automation.humidity", "automation", "DM_UI_PAGE_HUMIDITY", "", {Sec::HUMI},
          [](PageContext& ctx) { return new HumidityPage(ctx); }},
         {"automation.shutters", "automation", "DM_UI_PAGE_SHUTTERS", "", {Sec::SHUTT, Sec::OUT},
          [](PageContext& ctx) { return new ShuttersPage(ctx); }},
-        {"system.clock", "system", "DM_UI_PAGE_CLOCK", "", {Sec::OPT, Sec::NAPIS}, [](PageContext& ctx) { return new ClockPage(ctx); }},
-        {"system.note", "system", "DM_UI_PAGE_NOTE", "", {Sec::NAPIS}, [](PageContext& ctx) { return new InstallerNotePage(ctx); }},
     };
     return list;
 }

@@ -53,7 +53,7 @@ TEST(ThermostatEditor, LevelsAreStoredAsFloatsOnTheHalfDegree)
         double typed;
         float stored;
     };
-    const Case cases[] = {{21.5, 21.5f}, {19.0, 19.0f}, {21.3, 21.5f}, {-0.2, 0.0f}, {300.0, 120.0f}, {-80.0, -55.0f}};
+    const Case cases[] = {{21.5, 21.5f}, {19.0, 19.0f}, {21.3, 21.5f}, {4.8, 5.0f}, {-0.2, 5.0f}, {35.2, 35.0f}, {300.0, 35.0f}};
     for (const Case& c : cases) {
         WorkingRecords r;
         ThermostatState s = showThermostat(r, 0);
