@@ -228,26 +228,44 @@ bool emailAddressOk(std::string_view text)
     }
 }
 
+std::optional<std::array<uint8_t, 4>> parseIpv4(std::string_view s)
+{
+    std::array<uint8_t, 4> out{};
+    std::size_t pos = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (i > 0) {
+            if (pos >= s.size() || s[pos] != '.')
+                return std::nullopt;
+            ++pos;
+        }
+        const std::size_t start = pos;
+        while (pos < s.size() && isDigit(s[pos]) && pos - start < 3)
+            ++pos;
+        if (pos == start)
+            return std::nullopt;
+        int v = 0;
+        std::from_chars(s.data() + start, s.data() + pos, v);
+        if (v > 255)
+            return std::nullopt;
+        out[i] = static_cast<uint8_t>(v);
+    }
+    if (pos != s.size())
+        return std::nullopt;
+    return out;
+}
+
+std::string formatIpv4(std::span<const uint8_t, 4> b)
+{
+    return std::to_string(b[0]) + '.' + std::to_string(b[1]) + '.' + std::to_string(b[2]) + '.' + std::to_string(b[3]);
+}
+
 bool dottedIpv4Ok(std::string_view text)
 {
     if (text.empty())
         return true;
-    int parts = 0;
-    std::size_t start = 0;
-    while (true) {
-        const auto dot = text.find('.', start);
-        const std::string_view part = text.substr(start, dot == std::string_view::npos ? text.npos : dot - start);
-        if (part.empty() || part.size() > 3 || !allDigits(part) || (part.size() > 1 && part.front() == '0'))
-            return false;
-        int v = 0;
-        std::from_chars(part.data(), part.data() + part.size(), v);
-        if (v > 255)
-            return false;
-        ++parts;
-        if (dot == std::string_view::npos)
-            return parts == 4;
-        start = dot + 1;
-    }
+    // Only the plain form: a leading zero reads as octal to some parsers.
+    const auto ip = parseIpv4(text);
+    return ip && formatIpv4(*ip) == text;
 }
 
 bool portTextOk(std::string_view text)

@@ -87,6 +87,10 @@ int shuttersInUse(std::span<const int64_t> modules);
 bool phoneNumberOk(std::string_view text);
 // An e-mail address: local@domain.tld, no blanks, no empty domain labels.
 bool emailAddressOk(std::string_view text);
+// Four decimal parts 0-255 ("192.168.001.10" reads as 192.168.1.10), or
+// nothing; and the plain form of four bytes ("192.168.1.10").
+std::optional<std::array<uint8_t, 4>> parseIpv4(std::string_view text);
+std::string formatIpv4(std::span<const uint8_t, 4> bytes);
 // Four decimal parts 0-255 without leading zeros (a leading zero reads as
 // octal to some parsers) and nothing else: no host names, no short forms.
 bool dottedIpv4Ok(std::string_view text);

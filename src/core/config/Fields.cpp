@@ -181,32 +181,6 @@ int hexValue(char c)
     return -1;
 }
 
-std::optional<std::array<uint8_t, 4>> parseIpv4(std::string_view s)
-{
-    std::array<uint8_t, 4> out{};
-    std::size_t pos = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (pos >= s.size() || s[pos] != '.')
-                return std::nullopt;
-            ++pos;
-        }
-        const std::size_t start = pos;
-        while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && pos - start < 3)
-            ++pos;
-        if (pos == start)
-            return std::nullopt;
-        int v = 0;
-        std::from_chars(s.data() + start, s.data() + pos, v);
-        if (v > 255)
-            return std::nullopt;
-        out[static_cast<std::size_t>(i)] = static_cast<uint8_t>(v);
-    }
-    if (pos != s.size())
-        return std::nullopt;
-    return out;
-}
-
 std::string kindName(Kind k)
 {
     switch (k) {
@@ -366,8 +340,7 @@ Value getValue(const WorkingRecords& records, const FieldRef& field)
     case Kind::CpText: case Kind::Digits:
         return readCp1250Field(b.subspan(at, d.width));
     case Kind::Ipv4:
-        return std::to_string(b[at]) + "." + std::to_string(b[at + 1]) + "." + std::to_string(b[at + 2]) + "." +
-               std::to_string(b[at + 3]);
+        return formatIpv4(b.subspan(at).first<4>());
     case Kind::Reserved:
         return toHex(b.subspan(at, d.width));
     }

@@ -33,33 +33,6 @@ fields::Problem refusal(std::string_view name, std::string_view messageKey, std:
                            std::move(args)};
 }
 
-// Four numbers 0-255, or nothing.
-std::optional<std::array<int, 4>> parseIpv4(std::string_view text)
-{
-    std::array<int, 4> out{};
-    std::size_t at = 0;
-    for (int i = 0; i < 4; ++i) {
-        if (i > 0) {
-            if (at >= text.size() || text[at] != '.')
-                return std::nullopt;
-            ++at;
-        }
-        const std::size_t start = at;
-        while (at < text.size() && text[at] >= '0' && text[at] <= '9')
-            ++at;
-        if (at == start || at - start > 3)
-            return std::nullopt;
-        int n = 0;
-        std::from_chars(text.data() + start, text.data() + at, n);
-        if (n > 255)
-            return std::nullopt;
-        out[static_cast<std::size_t>(i)] = n;
-    }
-    if (at != text.size())
-        return std::nullopt;
-    return out;
-}
-
 } // namespace
 
 std::string monitoringObjectCodeText(const WorkingRecords& r, int64_t protocol)
@@ -68,16 +41,9 @@ std::string monitoringObjectCodeText(const WorkingRecords& r, int64_t protocol)
     return fields::objectCodeText(protocol, std::span<const uint8_t, 4>(b.data(), 4));
 }
 
-bool isDottedIpv4(std::string_view text) { return parseIpv4(text).has_value(); }
+bool isDottedIpv4(std::string_view text) { return fields::parseIpv4(text).has_value(); }
 
-bool isPort(std::string_view text)
-{
-    if (text.empty() || text.size() > 5 || !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; }))
-        return false;
-    int n = 0;
-    std::from_chars(text.data(), text.data() + text.size(), n);
-    return n >= 1 && n <= 65535;
-}
+bool isPort(std::string_view text) { return !text.empty() && fields::portTextOk(text); }
 
 bool parseHexKey(std::string_view digits, std::array<uint8_t, 16>& out)
 {
@@ -199,9 +165,8 @@ std::vector<fields::Problem> storeMonitoring(const MonitoringState& s, WorkingRe
             return;
         if (now.empty()) {
             m.set(r, name, now);
-        } else if (const auto ip = parseIpv4(now)) {
-            m.set(r, name, std::to_string((*ip)[0]) + '.' + std::to_string((*ip)[1]) + '.' +
-                               std::to_string((*ip)[2]) + '.' + std::to_string((*ip)[3]));
+        } else if (const auto ip = fields::parseIpv4(now)) {
+            m.set(r, name, fields::formatIpv4(*ip));
         } else {
             problems.push_back(refusal(name, "DM_P_IPV4", {now}));
         }
