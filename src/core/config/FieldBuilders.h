@@ -82,6 +82,21 @@ inline constexpr FieldDef digits(std::string_view key, uint16_t off, uint16_t wi
     return FieldDef{key, off, Kind::Digits, width, 0, 0, 0, max, 1, label, {}, {},
                     static_cast<uint8_t>(options | (max >= width ? MayFill : NoOption)), 0};
 }
+// A byte the window shows as a check box: 0 or 1.
+inline constexpr FieldDef yesNo(std::string_view key, uint16_t off, std::string_view label)
+{
+    return u8(key, off, 0, 1, label);
+}
+// Bits 0..hi, one per thing chosen.
+inline constexpr FieldDef mask(std::string_view key, uint16_t off, uint8_t unit, uint8_t hi, std::string_view label)
+{
+    return bits(key, off, unit, 0, hi, 0, (int64_t{1} << (hi + 1)) - 1, label);
+}
+// An IEEE single, little-endian.
+inline constexpr FieldDef f32(std::string_view key, uint16_t off, std::string_view label, std::string_view unit)
+{
+    return FieldDef{key, off, Kind::Float, 4, 0, 0, 0, 0, 1, label, unit, {}, NoOption, 0};
+}
 inline constexpr FieldDef ipv4(std::string_view key, uint16_t off, std::string_view label)
 {
     return FieldDef{key, off, Kind::Ipv4, 4, 0, 0, 0, 0, 1, label, {}, {}, NoOption, 0};

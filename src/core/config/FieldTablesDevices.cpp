@@ -2,64 +2,13 @@
 // the humidity sensors and the roller shutters. Data only, like FieldTables.cpp.
 #include "core/config/FieldTablesDevices.h"
 
+#include "core/config/FieldBuilders.h"
+
 namespace dm::fields {
 
 namespace {
 
-constexpr FieldDef u8(std::string_view key, uint16_t off, int64_t min, int64_t max, std::string_view label,
-                      std::string_view unit = {})
-{
-    return FieldDef{key, off, Kind::U8, 1, 0, 0, min, max, 1, label, unit, {}, NoOption, 0};
-}
-constexpr FieldDef u16(std::string_view key, uint16_t off, int64_t min, int64_t max, std::string_view label,
-                       std::string_view unit = {})
-{
-    return FieldDef{key, off, Kind::U16, 2, 0, 0, min, max, 1, label, unit, {}, NoOption, 0};
-}
-constexpr FieldDef i8(std::string_view key, uint16_t off, std::string_view label)
-{
-    return FieldDef{key, off, Kind::I8, 1, 0, 0, -128, 127, 1, label, {}, {}, NoOption, 0};
-}
-constexpr FieldDef f32(std::string_view key, uint16_t off, std::string_view label, std::string_view unit)
-{
-    return FieldDef{key, off, Kind::Float, 4, 0, 0, 0, 0, 1, label, unit, {}, NoOption, 0};
-}
-// A byte the window shows as a check box: 0 or 1.
-constexpr FieldDef yesNo(std::string_view key, uint16_t off, std::string_view label)
-{
-    return u8(key, off, 0, 1, label);
-}
-constexpr FieldDef mask(std::string_view key, uint16_t off, uint8_t unit, uint8_t hi, std::string_view label)
-{
-    return FieldDef{key, off, Kind::Bits, unit, 0, hi, 0, (int64_t{1} << (hi + 1)) - 1, 1, label, {}, {}, NoOption, 0};
-}
-constexpr FieldDef flag(std::string_view key, uint16_t off, uint8_t bit, std::string_view label)
-{
-    return FieldDef{key, off, Kind::Flag, 1, bit, bit, 0, 1, 1, label, {}, {}, NoOption, 0};
-}
-constexpr FieldDef choice(std::string_view key, uint16_t off, uint8_t unit, uint8_t lo, uint8_t hi,
-                          std::span<const EnumItem> items, std::string_view label)
-{
-    return FieldDef{key, off, Kind::Enum, unit, lo, hi, 0, 0, 1, label, {}, items, NoOption, 0};
-}
-constexpr FieldDef spareBits(std::string_view key, uint16_t off, uint8_t unit, uint8_t lo, uint8_t hi)
-{
-    return FieldDef{key, off, Kind::Bits, unit, lo, hi, 0, (int64_t{1} << (hi - lo + 1)) - 1, 1, "DM_F_RESERVED", {}, {},
-                    NoOption, 0};
-}
-constexpr FieldDef reserved(std::string_view key, uint16_t off, uint16_t size)
-{
-    return FieldDef{key, off, Kind::Reserved, size, 0, 0, 0, size, 1, "DM_F_RESERVED", {}, {}, NoOption, 0};
-}
-// A name: at most 20 bytes of UTF-8, always NUL-terminated.
-constexpr FieldDef name(std::string_view key, uint16_t off, uint8_t width, std::string_view label)
-{
-    return FieldDef{key, off, Kind::Utf8Text, width, 0, 0, 0, 20, 1, label, {}, {}, NoOption, 0};
-}
-constexpr FieldDef cptext(std::string_view key, uint16_t off, uint8_t width, int64_t max, std::string_view label)
-{
-    return FieldDef{key, off, Kind::CpText, width, 0, 0, 0, max, 1, label, {}, {}, NoOption, 0};
-}
+using namespace build;
 
 // ---------------------------------------------------------------- EVNT
 
@@ -83,11 +32,11 @@ constexpr uint16_t kSecond = 43;
 
 DM_GROUP(AlarmGroup, "start", "DM_F_EV_ALARM_START", "end", "DM_F_EV_ALARM_END",
          yesNo("add_zone_number", 86, "DM_F_EV_ADD_ZONE"), yesNo("only_one_alarm", 87, "DM_F_EV_ONE_ALARM"),
-         flag("zone_1", 88, 0, "DM_F_EV_ZONE1"), flag("zone_2", 88, 1, "DM_F_EV_ZONE2"),
+         flag("zone_1", 88, 1, 0, "DM_F_EV_ZONE1"), flag("zone_2", 88, 1, 1, "DM_F_EV_ZONE2"),
          spareBits("reserved_88", 88, 1, 2, 7), reserved("reserved_89", 89, 5))
 DM_GROUP(ArmingGroup, "arming", "DM_F_EV_ARMING", "disarming", "DM_F_EV_DISARMING",
          yesNo("add_zone_number", 86, "DM_F_EV_ADD_ZONE"), yesNo("add_user_number", 87, "DM_F_EV_ADD_USER"),
-         flag("zone_1", 88, 0, "DM_F_EV_ZONE1"), flag("zone_2", 88, 1, "DM_F_EV_ZONE2"),
+         flag("zone_1", 88, 1, 0, "DM_F_EV_ZONE1"), flag("zone_2", 88, 1, 1, "DM_F_EV_ZONE2"),
          spareBits("reserved_88", 88, 1, 2, 7), reserved("reserved_89", 89, 5))
 DM_GROUP(SupplyGroup, "low", "DM_F_EV_LOW_VOLTAGE", "ok", "DM_F_EV_VOLTAGE_OK", reserved("reserved_86", 86, 8))
 DM_GROUP(FailureGroup, "start", "DM_F_EV_FAILURE_START", "end", "DM_F_EV_FAILURE_END",
@@ -142,16 +91,16 @@ constexpr FieldDef kTestFields[] = {
     u8("last_input", 27, 1, 32, "DM_F_TEST_LAST_INPUT"),
     u8("first_output", 28, 1, 24, "DM_F_TEST_FIRST_OUTPUT"),
     u8("last_output", 29, 1, 24, "DM_F_TEST_LAST_OUTPUT"),
-    flag("report_system_state", 30, 0, "DM_F_TEST_REPORT_SYSTEM"),
-    flag("report_temperature_1", 30, 1, "DM_F_TEST_REPORT_T1"),
-    flag("report_temperature_2", 30, 2, "DM_F_TEST_REPORT_T2"),
-    flag("report_analog_input", 30, 3, "DM_F_TEST_REPORT_AI"),
-    flag("report_inputs", 30, 4, "DM_F_TEST_REPORT_INPUTS"),
-    flag("report_outputs", 30, 5, "DM_F_TEST_REPORT_OUTPUTS"),
-    flag("report_zone_1", 30, 6, "DM_F_TEST_REPORT_ZONE1"),
-    flag("report_zone_2", 30, 7, "DM_F_TEST_REPORT_ZONE2"),
-    flag("report_humidity_1", 31, 0, "DM_F_TEST_REPORT_H1"),
-    flag("report_humidity_2", 31, 1, "DM_F_TEST_REPORT_H2"),
+    flag("report_system_state", 30, 1, 0, "DM_F_TEST_REPORT_SYSTEM"),
+    flag("report_temperature_1", 30, 1, 1, "DM_F_TEST_REPORT_T1"),
+    flag("report_temperature_2", 30, 1, 2, "DM_F_TEST_REPORT_T2"),
+    flag("report_analog_input", 30, 1, 3, "DM_F_TEST_REPORT_AI"),
+    flag("report_inputs", 30, 1, 4, "DM_F_TEST_REPORT_INPUTS"),
+    flag("report_outputs", 30, 1, 5, "DM_F_TEST_REPORT_OUTPUTS"),
+    flag("report_zone_1", 30, 1, 6, "DM_F_TEST_REPORT_ZONE1"),
+    flag("report_zone_2", 30, 1, 7, "DM_F_TEST_REPORT_ZONE2"),
+    flag("report_humidity_1", 31, 1, 0, "DM_F_TEST_REPORT_H1"),
+    flag("report_humidity_2", 31, 1, 1, "DM_F_TEST_REPORT_H2"),
     spareBits("reserved_31", 31, 1, 2, 7),
     reserved("reserved_32", 32, 4),
 };
@@ -202,7 +151,7 @@ constexpr Child kThermostatChildren[] = {
 };
 
 constexpr FieldDef kThermostatFields[] = {
-    name("name", 0, 21, "DM_F_TH_NAME"),
+    utf8("name", 0, 21, 20, "DM_F_TH_NAME"),
     yesNo("active", 21, "DM_F_TH_ACTIVE"),
     reserved("reserved_22", 22, 4),
     yesNo("show_daily_min_max", 26, "DM_F_TH_MIN_MAX"),
@@ -215,8 +164,8 @@ constexpr FieldDef kThermostatFields[] = {
     yesNo("full_disarming_sets_level", 33, "DM_F_TH_DISARM"),
     yesNo("night_arming_sets_level", 34, "DM_F_TH_ARM_NIGHT"),
     yesNo("motion_blocks_change", 35, "DM_F_TH_MOTION"),
-    flag("open_window_detection", 36, 0, "DM_F_TH_WINDOW"),
-    flag("schedule_priority", 36, 1, "DM_F_TH_SCHEDULE_PRIORITY"),
+    flag("open_window_detection", 36, 1, 0, "DM_F_TH_WINDOW"),
+    flag("schedule_priority", 36, 1, 1, "DM_F_TH_SCHEDULE_PRIORITY"),
     spareBits("reserved_36", 36, 1, 2, 7),
     reserved("reserved_37", 37, 3),
     f32("t1_c", 40, "DM_F_TH_T1", "DM_U_CELSIUS"),
@@ -241,15 +190,15 @@ constexpr EnumItem kHumiditySensor[] = {
 };
 
 constexpr FieldDef kHumidityFields[] = {
-    name("name", 0, 21, "DM_F_HUM_NAME"),
+    utf8("name", 0, 21, 20, "DM_F_HUM_NAME"),
     u8("threshold_a_rh", 21, 0, 100, "DM_F_HUM_THRESHOLD_A", "DM_U_RH"),
     u8("threshold_b_rh", 22, 0, 100, "DM_F_HUM_THRESHOLD_B", "DM_U_RH"),
     u8("hysteresis_rh", 23, 0, 20, "DM_F_HUM_HYSTERESIS", "DM_U_RH"),
     choice("alarm_a", 24, 1, 0, 7, kHumidityAlarm, "DM_F_HUM_ALARM_A"),
     choice("alarm_b", 25, 1, 0, 7, kHumidityAlarm, "DM_F_HUM_ALARM_B"),
-    flag("add_humidity_to_messages", 26, 0, "DM_F_HUM_ADD_VALUE"),
-    flag("log_humidity", 26, 1, "DM_F_HUM_LOG_VALUE"),
-    flag("no_event_log", 26, 2, "DM_F_HUM_NO_EVENTS"),
+    flag("add_humidity_to_messages", 26, 1, 0, "DM_F_HUM_ADD_VALUE"),
+    flag("log_humidity", 26, 1, 1, "DM_F_HUM_LOG_VALUE"),
+    flag("no_event_log", 26, 1, 2, "DM_F_HUM_NO_EVENTS"),
     spareBits("reserved_26", 26, 1, 3, 7),
     // Each notification record is followed by two zero bytes.
     reserved("reserved_68", 68, 2),
@@ -277,18 +226,18 @@ constexpr EnumItem kButton[] = {
 };
 
 constexpr FieldDef kShutterFields[] = {
-    name("name", 0, 21, "DM_F_SHUT_NAME"),
+    utf8("name", 0, 21, 20, "DM_F_SHUT_NAME"),
     reserved("reserved_21", 21, 3),
     // A signed number in the file: a type the window did not know is kept as -1.
     choice("module", 24, 4, 0, 31, kShutterModule, "DM_F_SHUT_MODULE"),
     // KRLT-S: the output driving it (see shutterOutput); kept wide, it comes from files.
-    i8("output", 28, "DM_F_SHUT_OUTPUT"),
+    i8("output", 28, -128, 127, "DM_F_SHUT_OUTPUT"),
     reserved("reserved_29", 29, 3),
 };
 constexpr RecordDef kShutter{"shutter", 32, kShutterFields, {}};
 
 constexpr FieldDef kShutterGroupFields[] = {
-    name("name", 0, 22, "DM_F_SHUT_GROUP_NAME"),
+    utf8("name", 0, 22, 20, "DM_F_SHUT_GROUP_NAME"),
     mask("members", 22, 2, 15, "DM_F_SHUT_MEMBERS"),
     mask("raise_events", 24, 2, 7, "DM_F_SHUT_RAISE_EVENTS"),
     spareBits("reserved_24", 24, 2, 8, 15),
@@ -298,9 +247,9 @@ constexpr FieldDef kShutterGroupFields[] = {
     choice("lower_button", 29, 1, 0, 7, kButton, "DM_F_SHUT_LOWER_BUTTON"),
     // 0: none chosen yet (the factory state).
     u8("local_input", 30, 0, 16, "DM_F_SHUT_LOCAL_INPUT"),
-    flag("keyfob_raises", 31, 0, "DM_F_SHUT_KEYFOB_RAISES"),
-    flag("keyfob_lowers", 31, 1, "DM_F_SHUT_KEYFOB_LOWERS"),
-    flag("local_control", 31, 2, "DM_F_SHUT_LOCAL_CONTROL"),
+    flag("keyfob_raises", 31, 1, 0, "DM_F_SHUT_KEYFOB_RAISES"),
+    flag("keyfob_lowers", 31, 1, 1, "DM_F_SHUT_KEYFOB_LOWERS"),
+    flag("local_control", 31, 1, 2, "DM_F_SHUT_LOCAL_CONTROL"),
     spareBits("reserved_31", 31, 1, 3, 7),
     reserved("reserved_32", 32, 2),
 };
