@@ -4,6 +4,8 @@
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
 #include "app/pages/OutputConfigPage.h"
+#include "app/pages/CommPages.h"
+#include "app/widgets/NotificationDialog.h"
 #include "app/pages/LiveViews.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PageRegistry.h"
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -1318,6 +1321,92 @@ private slots:
         w->unsavedAnswers = {TestWindow::Unsaved::Discard};
         QVERIFY(w->close());
         QCOMPARE(w->unsavedQuestions, QStringList{ui("DM_UI_ASK_UNSAVED")});
+    }
+
+    // A phone-book entry typed into its grid and a system event's notification
+    // changed in its dialog reach the panel, and nothing else does.
+    void phoneBookAndEventNotificationReachThePanelAlone()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        VirtualPanel& panel = w->demoPanel()->panel();
+        int reads = 0;
+        connect(&w->session(), &SessionController::configurationRead, this, [&] { ++reads; });
+        QList<int> written;
+        connect(&w->session(), &SessionController::configurationWritten, this, [&](int r) { written << r; });
+        w->readCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(reads, 1, 30000);
+        WorkingRecords panelBefore;
+        QVERIFY(unpackInto(panel.image(), panelBefore));
+
+        // The phone book: entry 2's name and number, typed into the cells.
+        auto* book = qobject_cast<PhoneBookPage*>(w->page("comm.phone_book"));
+        QVERIFY(book);
+        w->showPage(book->objectName());
+        QTableWidget* grid = book->grid();
+        const auto typeInto = [grid](int row, int column, const QString& typed) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            grid->setCurrentCell(row, column);
+            grid->editItem(grid->item(row, column));
+            auto* editor = grid->findChild<QLineEdit*>(QStringLiteral("phonebookeditor"));
+            QVERIFY(editor);
+            editor->selectAll();
+            QTest::keyClicks(editor, typed);
+            QTest::keyClick(editor, Qt::Key_Return);
+            QCoreApplication::processEvents();
+        };
+        typeInto(1, PhoneBookPage::ColName, QStringLiteral("Ochrona"));
+        typeInto(1, PhoneBookPage::ColPhone, QStringLiteral("+48600100200"));
+
+        // The alarm's start: an SMS to entry 2 and a text, through the dialog.
+        auto* events = w->page("system.events");
+        QVERIFY(events);
+        w->showPage(events->objectName());
+        auto* alarmStart = events->findChild<QPushButton*>(QStringLiteral("event_alarm_start"));
+        QVERIFY(alarmStart);
+        bool dialogSeen = false;
+        QTimer::singleShot(0, this, [&] {
+            auto* d = qobject_cast<NotificationDialog*>(QApplication::activeModalWidget());
+            QVERIFY(d);
+            dialogSeen = true;
+            QVERIFY(d->findChild<QLabel*>(QStringLiteral("notificationCaption"))->text().endsWith(alarmStart->text()));
+            d->editor()->recipientBox(editors::Recipients::Sms, 2)->click();
+            QLineEdit* text = d->editor()->textEdit();
+            text->setFocus();
+            text->selectAll();
+            QTest::keyClicks(text, QStringLiteral("Alarm w obiekcie"));
+            d->accept();
+        });
+        alarmStart->click();
+        QVERIFY(dialogSeen);
+        QVERIFY(w->windowTitle().startsWith(QLatin1Char('*')));
+
+        w->reviews.clear();
+        w->writeCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 30000);
+        QCOMPARE(written.first(), int(rw::Ok));
+
+        WorkingRecords panelAfter;
+        QVERIFY(unpackInto(panel.image(), panelAfter));
+        QStringList changed;
+        for (const fields::FieldChange& c : fields::diffRecords(panelBefore, panelAfter))
+            changed << QString::fromStdString(c.field.key);
+        changed.sort();
+        QCOMPARE(changed, (QStringList{"events.alarm.start.sms_to", "events.alarm.start.text", "phones[2].number",
+                                       "texts.phone_book[2].name"}));
+        // Byte for byte: every other section is as it was.
+        for (std::size_t i = 0; i < kSectionCount; ++i) {
+            const Sec s = static_cast<Sec>(i);
+            if (s == Sec::NAPIS || s == Sec::TEL || s == Sec::EVNT)
+                continue;
+            QVERIFY2(std::ranges::equal(panelBefore[s], panelAfter[s]), sectionDef(s).name.data());
+        }
+        QCOMPARE(std::get<std::string>(fields::getValue(panelAfter, field("texts.phone_book[2].name"))),
+                 std::string("Ochrona"));
+        QCOMPARE(std::get<std::string>(fields::getValue(panelAfter, field("events.alarm.start.text"))),
+                 std::string("Alarm w obiekcie"));
+        QVERIFY(!w->windowTitle().startsWith(QLatin1Char('*')));
+        closeWindow(*w);
     }
 
     // With changes, closing asks Save / Discard / Cancel instead of "Are you sure?".
