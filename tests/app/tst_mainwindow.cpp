@@ -1323,6 +1323,24 @@ private slots:
         QCOMPARE(w->unsavedQuestions, QStringList{ui("DM_UI_ASK_UNSAVED")});
     }
 
+    // The link's messages follow a language switch made while connected.
+    void linkMessagesSpeakTheLanguageChosenWhileConnected()
+    {
+        auto w = makeWindow();
+        connectDemo(*w);
+        int reads = 0;
+        connect(&w->session(), &SessionController::configurationRead, this, [&] { ++reads; });
+        w->switchLanguage(Lang::English);
+        w->readCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(reads, 1, 30000);
+        QTRY_COMPARE(w->statusText(), ui("IDS_133", Lang::English));
+        w->switchLanguage(Lang::Slovak);
+        w->readCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(reads, 2, 30000);
+        QTRY_COMPARE(w->statusText(), ui("IDS_133", Lang::Slovak));
+        closeWindow(*w);
+    }
+
     // A phone-book entry typed into its grid and a system event's notification
     // changed in its dialog reach the panel, and nothing else does.
     void phoneBookAndEventNotificationReachThePanelAlone()

@@ -631,6 +631,7 @@ void MainWindow::loadSmsCentres()
 void MainWindow::switchLanguage(Lang lang)
 {
     setLanguage(lang);
+    session_->setLanguage(lang);
     installQtTranslations(lang);
     (lang == Lang::Polish ? polishAct_ : lang == Lang::English ? englishAct_ : slovakAct_)->setChecked(true);
     settings_->raw().setValue(QStringLiteral("LANGID/ID"), static_cast<int>(lang));

@@ -430,4 +430,10 @@ void SessionController::checkBoardId()
     }
 }
 
+void SessionController::setLanguage(Lang lang)
+{
+    if (task_)
+        task_->setLanguage(lang);
+}
+
 } // namespace dm::app

@@ -89,6 +89,8 @@ public:
 
     // The panel menu's option: the task asks the panel for its modules.
     void setSearchModules(bool on) { searchModules_ = on; }
+    // The language of the link's messages (a running task's too).
+    void setLanguage(Lang lang);
 
     // USB discovery (while no session is up and the user has not picked a
     // port by hand); the window looks every few seconds.

@@ -52,6 +52,7 @@ LinkTimings LinkTimings::scaled(double factor) const
 LinkTask::LinkTask(TaskOptions options, QObject* parent)
     : QObject(parent)
     , options_(std::move(options))
+    , lang_(options_.lang)
 {
     qRegisterMetaType<dm::Beep>();
     qRegisterMetaType<dm::ProgressMode>();
@@ -159,7 +160,7 @@ void LinkTask::endOperation()
 
 QString LinkTask::text(const char* key) const
 {
-    return QString::fromStdString(dm::tr(key, options_.lang));
+    return QString::fromStdString(dm::tr(key, lang_.load()));
 }
 
 void LinkTask::say(const char* key, Beep beep, bool popup)
@@ -209,7 +210,7 @@ bool LinkTask::openChannel()
                     where.host = options_.host;
                     where.port = options_.port;
                     where.connectTimeoutMs = options_.timings.tcpConnectMs;
-                    const QString t = loginProblemText(connectFailureOf(*socket), where, socket->errorString(), options_.lang);
+                    const QString t = loginProblemText(connectFailureOf(*socket), where, socket->errorString(), lang_.load());
                     sayText(t, Beep::Error);
                     emit connectProblem(t);
                     return false;
@@ -244,7 +245,7 @@ bool LinkTask::openChannel()
     } catch (const SerialPortError& e) {
         // The port that would not open says why; other failures of the
         // port's set-up are a plain communication error.
-        const QString t = e.kind() == SerialPortError::OpenFailed ? portOpenProblemText(e.osError(), options_.portName, options_.lang)
+        const QString t = e.kind() == SerialPortError::OpenFailed ? portOpenProblemText(e.osError(), options_.portName, lang_.load())
                                                              : text("IDS_533");
         sayText(t, Beep::Error);
         emit connectProblem(t);
@@ -288,7 +289,7 @@ bool LinkTask::logIn(::QTcpSocket& socket)
         // What happened on our side of the connection (refused, silence, a
         // peer that is no panel, …) is said in words; the peer's own answers
         // keep their word or message.
-        const QString problem = loginProblemText(r, lo, detail, options_.lang);
+        const QString problem = loginProblemText(r, lo, detail, lang_.load());
         const bool refused = r == LoginResult::ConnectionRefused || r == LoginResult::NothingListening;
         // Something that answers, but not with the exchange, will not start to.
         const bool fatal = (refused && !relay) || r == LoginResult::BadTcpKey || r == LoginResult::BadDeviceId
@@ -386,8 +387,8 @@ bool LinkTask::nextAttempt(int next, const char* reasonKey)
 {
     if (next > options_.attempts || stopRequested() || !xm_ || xm_->linkAbort)
         return false;
-    sayText(QString::fromStdString(formatKey("DM_RETRYING", options_.lang,
-                                             {dm::tr(reasonKey, options_.lang), next, options_.attempts})),
+    sayText(QString::fromStdString(formatKey("DM_RETRYING", lang_.load(),
+                                             {dm::tr(reasonKey, lang_.load()), next, options_.attempts})),
             Beep::None, false);
     xm_->resynchronise();
     return !stopRequested() && !xm_->linkAbort;

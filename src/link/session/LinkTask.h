@@ -100,6 +100,8 @@ public:
     void stop();
     bool isRunning() const { return running_; }
     bool isConnected() const { return connected_; }
+    // The language of the task's messages from now on (any thread).
+    void setLanguage(Lang lang) { lang_ = lang; }
     // The running operation's progress: rises monotonically over all its
     // transfers and waits, 100 only once it has ended.
     int progressPercent() const { return progress_.percent(); }
@@ -189,6 +191,8 @@ private:
     ReadBack readBack(const ConfigDatabase& written, const VmpcKey& keyBefore);
 
     TaskOptions options_;
+    // The window's language may change while the task runs.
+    std::atomic<Lang> lang_;
     RequestQueue queue_;
     QThread* thread_ = nullptr;
 
