@@ -7,13 +7,17 @@
 
 #include "core/config/Fields.h"
 
+#include <QApplication>
 #include <QDebug>
 #include <QSize>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -59,6 +63,18 @@ P* openPage(app::MainWindow& w, std::string_view id)
     else
         qWarning() << "no page" << QString::fromUtf8(id.data(), qsizetype(id.size()));
     return page;
+}
+
+// Hands the modal dialog of type D to `act` once it is up: call this, then
+// what opens the dialog; `act` must close it.
+template <class D>
+void onModal(std::function<void(D*)> act)
+{
+    QTimer::singleShot(0, [act = std::move(act)] {
+        auto* d = qobject_cast<D*>(QApplication::activeModalWidget());
+        QVERIFY(d);
+        act(d);
+    });
 }
 
 // Brings the window to the front and waits for it: typing merges into one

@@ -45,9 +45,7 @@ std::vector<uint8_t> bytes(MainWindow& w, Sec s)
 // Accepts or rejects the notification dialog once it is up, after `edit`.
 void onDialog(std::function<void(NotificationDialog*)> edit, bool accept)
 {
-    QTimer::singleShot(0, [edit, accept] {
-        auto* d = qobject_cast<NotificationDialog*>(QApplication::activeModalWidget());
-        QVERIFY(d);
+    onModal<NotificationDialog>([edit, accept](NotificationDialog* d) {
         edit(d);
         if (accept)
             d->accept();

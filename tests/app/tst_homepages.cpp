@@ -146,9 +146,7 @@ private slots:
         // The failure button opens the one notification dialog on sensor 2's record.
         std::string record;
         QString caption;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<NotificationDialog*>(QApplication::activeModalWidget());
-            QVERIFY(d);
+        onModal<NotificationDialog>([&](NotificationDialog* d) {
             record = d->record();
             caption = d->windowTitle() + d->findChild<QLabel*>()->text();
             d->reject();
