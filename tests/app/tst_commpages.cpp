@@ -7,6 +7,8 @@
 
 #include "core/config/Fields.h"
 
+#include "PageTestSupport.h"
+
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,32 +27,7 @@
 
 using namespace dm;
 using namespace dm::app;
-
-namespace {
-
-std::string text(MainWindow& w, const char* key)
-{
-    return std::get<std::string>(fields::getValue(w.config().records(), *fields::findField(key).ref));
-}
-
-template <class T>
-T* child(QWidget* page, const char* name)
-{
-    T* w = page->findChild<T*>(QLatin1String(name));
-    if (!w)
-        qWarning() << "no widget" << name;
-    return w;
-}
-
-void retype(QLineEdit* edit, const QString& typed)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Backspace);
-    QTest::keyClicks(edit, typed);
-}
-
-} // namespace
+using namespace dm::testing;
 
 class TestCommPages : public QObject {
     Q_OBJECT
@@ -58,29 +35,7 @@ class TestCommPages : public QObject {
 private:
     QTemporaryDir dir_;
 
-    std::unique_ptr<MainWindow> makeWindow()
-    {
-        MainWindowOptions o;
-        o.settingsPath = dir_.filePath(QStringLiteral("config.ini"));
-        o.usbLister = [] { return QList<PortEntry>{}; };
-        auto w = std::make_unique<MainWindow>(o);
-        w->setCloseWithoutAsking(true);
-        w->resize(1000, 700);
-        w->show();
-        w->activateWindow();
-        if (!QTest::qWaitForWindowActive(w.get()))
-            qWarning() << "the window is not active: typing may not merge into one step";
-        return w;
-    }
-
-    template <class P>
-    P* open(MainWindow& w, const char* id)
-    {
-        auto* page = qobject_cast<P*>(w.page(id));
-        if (page)
-            w.showPage(page->objectName());
-        return page;
-    }
+    std::unique_ptr<MainWindow> makeWindow() { return makePageWindow(dir_, {.active = true}); }
 
 private slots:
     void initTestCase()
@@ -97,7 +52,7 @@ private slots:
     void accessSecretsAreMaskedAndTheKeyIsGenerated()
     {
         auto w = makeWindow();
-        auto* page = open<AccessPage>(*w, "comm.access");
+        auto* page = openPage<AccessPage>(*w, "comm.access");
         QVERIFY(page);
         ConfigEditing& e = w->editing();
 
@@ -111,7 +66,7 @@ private slots:
         QCOMPARE(password->echoMode(), QLineEdit::Password);
 
         // Letters and digits only; one step for the typing.
-        retype(password, QStringLiteral("Ab1@2c3"));
+        typeInto(password, QStringLiteral("Ab1@2c3"));
         QCOMPARE(text(*w, "comm.password"), std::string("Ab12c3"));
 
         auto* box = child<QCheckBox>(page, "comm.remote_tcp_access");
@@ -146,7 +101,7 @@ private slots:
     void gsmPinSmsCentreAndServerConnection()
     {
         auto w = makeWindow();
-        auto* page = open<GsmPage>(*w, "comm.gsm");
+        auto* page = openPage<GsmPage>(*w, "comm.gsm");
         QVERIFY(page);
         ConfigEditing& e = w->editing();
         const auto opt = w->config().records()[Sec::OPT];
@@ -155,7 +110,7 @@ private slots:
         auto* pin = child<QLineEdit>(page, "options.sim_pin");
         auto* hint = child<QLabel>(page, "pinhint");
         QCOMPARE(pin->echoMode(), QLineEdit::Password);
-        retype(pin, QStringLiteral("12x3"));
+        typeInto(pin, QStringLiteral("12x3"));
         QCOMPARE(pin->text(), QStringLiteral("123"));
         QVERIFY(hint->isVisible());
         QCOMPARE(text(*w, "options.sim_pin"), std::string());
@@ -168,7 +123,7 @@ private slots:
         auto* centre = child<QComboBox>(page, "centrum_combo");
         auto* number = child<QLineEdit>(page, "options.sms_centre");
         QCOMPARE(centre->count(), 3);
-        QVERIFY(!e.setField(*fields::findField("options.sms_centre").ref, std::string("+48501200777")));
+        QVERIFY(!e.setField(field("options.sms_centre"), std::string("+48501200777")));
         QCOMPARE(centre->currentIndex(), 1);
         QCOMPARE(number->text(), QStringLiteral("+48501200777"));
         centre->setCurrentIndex(0);
@@ -178,7 +133,7 @@ private slots:
         centre->setCurrentIndex(2); // "other operator": the number is left to type
         emit centre->activated(2);
         QCOMPARE(text(*w, "options.sms_centre"), std::string("+48601000310"));
-        retype(number, QStringLiteral("+421905303303"));
+        typeInto(number, QStringLiteral("+421905303303"));
         QCOMPARE(text(*w, "options.sms_centre"), std::string("+421905303303"));
         QCOMPARE(centre->currentIndex(), -1);
         e.undo();
@@ -208,7 +163,7 @@ private slots:
     void wifiModeAddressesAndTroubles()
     {
         auto w = makeWindow();
-        auto* page = open<WifiPage>(*w, "comm.wifi");
+        auto* page = openPage<WifiPage>(*w, "comm.wifi");
         QVERIFY(page);
         ConfigEditing& e = w->editing();
         const auto wifi = w->config().records()[Sec::WIFI];
@@ -227,11 +182,11 @@ private slots:
 
         child<QGroupBox>(page, "wifi.static_ip")->setChecked(true);
         auto* ip = child<QLineEdit>(page, "wifi.ip");
-        retype(ip, QStringLiteral("192.168.1.10"));
+        typeInto(ip, QStringLiteral("192.168.1.10"));
         QCOMPARE(std::vector<uint8_t>(wifi.begin() + 109, wifi.begin() + 113), (std::vector<uint8_t>{192, 168, 1, 10}));
         QVERIFY(!ip->property("invalidInput").toBool());
         // Half an address is shown as wrong and not stored; letters are not taken.
-        retype(ip, QStringLiteral("10.0.x0"));
+        typeInto(ip, QStringLiteral("10.0.x0"));
         QCOMPARE(ip->text(), QStringLiteral("10.0.0"));
         QVERIFY(ip->property("invalidInput").toBool());
         QCOMPARE(std::vector<uint8_t>(wifi.begin() + 109, wifi.begin() + 113), (std::vector<uint8_t>{192, 168, 1, 10}));
@@ -247,7 +202,7 @@ private slots:
     void emailGridStoresTheAccount()
     {
         auto w = makeWindow();
-        auto* page = open<EmailPage>(*w, "comm.email");
+        auto* page = openPage<EmailPage>(*w, "comm.email");
         QVERIFY(page);
         const auto smtp = w->config().records()[Sec::SMTP];
         QTableWidget* grid = page->grid();
@@ -256,7 +211,7 @@ private slots:
         auto* password = qobject_cast<QLineEdit*>(grid->cellWidget(EmailPage::RowPassword, 1));
         QVERIFY(password);
         QCOMPARE(password->echoMode(), QLineEdit::Password);
-        retype(qobject_cast<QLineEdit*>(grid->cellWidget(EmailPage::RowSenderName, 1)), QStringLiteral("Jan Kowalski"));
+        typeInto(qobject_cast<QLineEdit*>(grid->cellWidget(EmailPage::RowSenderName, 1)), QStringLiteral("Jan Kowalski"));
         QCOMPARE(text(*w, "smtp.sender_name"), std::string("Jan_Kowalski"));
         qobject_cast<QSpinBox*>(grid->cellWidget(EmailPage::RowPort, 1))->setValue(465);
         QCOMPARE(smtp[160] | smtp[161] << 8, 465);
@@ -277,7 +232,7 @@ private slots:
     void phoneBookCellsAreStepsOfTheirOwn()
     {
         auto w = makeWindow();
-        auto* page = open<PhoneBookPage>(*w, "comm.phone_book");
+        auto* page = openPage<PhoneBookPage>(*w, "comm.phone_book");
         QVERIFY(page);
         QTableWidget* grid = page->grid();
         QCOMPARE(grid->rowCount(), 8);

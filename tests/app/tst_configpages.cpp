@@ -10,6 +10,8 @@
 
 #include "core/config/Fields.h"
 
+#include "PageTestSupport.h"
+
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,39 +32,8 @@
 
 using namespace dm;
 using namespace dm::app;
+using namespace dm::testing;
 
-namespace {
-
-fields::Value value(MainWindow& w, const char* key)
-{
-    return fields::getValue(w.config().records(), *fields::findField(key).ref);
-}
-int64_t number(MainWindow& w, const char* key) { return std::get<int64_t>(value(w, key)); }
-
-template <class T>
-T* child(QWidget* page, const QString& name)
-{
-    T* w = page->findChild<T*>(name);
-    if (!w)
-        qWarning() << "no widget" << name;
-    return w;
-}
-
-// The window with its unsaved-changes question answered "discard".
-class TestWindow : public MainWindow {
-public:
-    using MainWindow::MainWindow;
-    int unsavedQuestions = 0;
-
-protected:
-    Unsaved askUnsaved(const QString&) override
-    {
-        ++unsavedQuestions;
-        return Unsaved::Discard;
-    }
-};
-
-} // namespace
 
 class TestConfigPages : public QObject {
     Q_OBJECT
@@ -70,18 +41,7 @@ class TestConfigPages : public QObject {
 private:
     QTemporaryDir dir_;
 
-    std::unique_ptr<TestWindow> makeWindow()
-    {
-        MainWindowOptions o;
-        o.settingsPath = dir_.filePath(QStringLiteral("config.ini"));
-        o.usbLister = [] { return QList<PortEntry>{}; };
-        o.linkTimeScale = 0.1;
-        auto w = std::make_unique<TestWindow>(o);
-        w->setCloseWithoutAsking(true);
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
+    std::unique_ptr<DiscardingWindow> makeWindow() { return makePageWindow<DiscardingWindow>(dir_, {.linkTimeScale = 0.1}); }
 
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
@@ -89,9 +49,8 @@ private slots:
     void outputEditsReachTheRecordsAndUndoPutsThemBack()
     {
         auto w = makeWindow();
-        auto* page = qobject_cast<OutputConfigPage*>(w->page("config.outputs"));
+        auto* page = openPage<OutputConfigPage>(*w, "config.outputs");
         QVERIFY(page);
-        w->showPage(page->objectName());
         auto* list = child<QListWidget>(page, QStringLiteral("outputlist"));
         QCOMPARE(list->count(), 24); // a new configuration lists them all
         list->setCurrentRow(11);
@@ -120,7 +79,7 @@ private slots:
         auto* name = child<QLineEdit>(page, QStringLiteral("out_name"));
         name->selectAll();
         QTest::keyClicks(name, QStringLiteral("Brama"));
-        QCOMPARE(std::get<std::string>(value(*w, "outputs[12].name")), std::string("Brama"));
+        QCOMPARE(text(*w, "outputs[12].name"), std::string("Brama"));
         QCOMPARE(list->item(11)->text(), QStringLiteral("12. Brama"));
 
         // "Dowolny" lives in its source's group, greyed out while CLIP is off.
@@ -129,7 +88,7 @@ private slots:
         QVERIFY(!clip->isChecked() && !any->isEnabled());
         clip->setChecked(true);
         any->setChecked(true);
-        QCOMPARE(std::get<bool>(value(*w, "outputs[12].clip_control")), true);
+        QCOMPARE(flag(*w, "outputs[12].clip_control"), true);
         QCOMPARE(int(out[11 * 200 + 101]), 1);
 
         // Zones: both off is allowed for an output.
@@ -145,10 +104,10 @@ private slots:
         on->findChild<QCheckBox*>(QStringLiteral("sms_to_2"))->setChecked(true);
         QCOMPARE(number(*w, "outputs[12].switched_on.sms_to"), 0x02);
         QTest::keyClicks(on->textEdit(), QStringLiteral("Brama 1"));
-        QCOMPARE(std::get<std::string>(value(*w, "outputs[12].switched_on.text")), std::string("Brama 1"));
+        QCOMPARE(text(*w, "outputs[12].switched_on.text"), std::string("Brama 1"));
         QCOMPARE(int(out[11 * 200 + 108 + 4]), int('B'));
         e.undo(); // the whole text at once
-        QCOMPARE(std::get<std::string>(value(*w, "outputs[12].switched_on.text")), std::string());
+        QCOMPARE(text(*w, "outputs[12].switched_on.text"), std::string());
         QCOMPARE(on->textEdit()->text(), QString());
         e.undo();
         QVERIFY(!on->findChild<QCheckBox*>(QStringLiteral("sms_to_2"))->isChecked());
@@ -171,8 +130,8 @@ private slots:
         QVERIFY(!clip->isChecked());
         QCOMPARE(int(out[11 * 200 + 101]), 0);
         e.undo(); // the name, all of it
-        QVERIFY(std::get<std::string>(value(*w, "outputs[12].name")) != "Brama");
-        QCOMPARE(name->text(), QString::fromStdString(std::get<std::string>(value(*w, "outputs[12].name"))));
+        QVERIFY(text(*w, "outputs[12].name") != "Brama");
+        QCOMPARE(name->text(), qtext(*w, "outputs[12].name"));
         e.undo(); // delay
         e.undo(); // on-time
         QCOMPARE(number(*w, "outputs[12].on_time_s"), before);
@@ -197,9 +156,8 @@ private slots:
     void timerGridAddsAndRemovesMomentsAndUndoRestores()
     {
         auto w = makeWindow();
-        auto* page = qobject_cast<TimersPage*>(w->page("config.timers"));
+        auto* page = openPage<TimersPage>(*w, "config.timers");
         QVERIFY(page);
-        w->showPage(page->objectName());
         child<QTabWidget>(page, QStringLiteral("timertabs"))->setCurrentIndex(1);
         QTableWidget* grid = page->grid(2);
         QCOMPARE(number(*w, "timers[2].mode"), 5); // off from the factory

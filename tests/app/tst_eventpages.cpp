@@ -11,6 +11,8 @@
 
 #include "core/config/editors/Notification.h"
 
+#include "PageTestSupport.h"
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -30,17 +32,9 @@
 
 using namespace dm;
 using namespace dm::app;
+using namespace dm::testing;
 
 namespace {
-
-template <class T>
-T* child(QWidget* page, const char* name)
-{
-    T* w = page->findChild<T*>(QLatin1String(name));
-    if (!w)
-        qWarning() << "no widget" << name;
-    return w;
-}
 
 std::vector<uint8_t> bytes(MainWindow& w, Sec s)
 {
@@ -51,9 +45,7 @@ std::vector<uint8_t> bytes(MainWindow& w, Sec s)
 // Accepts or rejects the notification dialog once it is up, after `edit`.
 void onDialog(std::function<void(NotificationDialog*)> edit, bool accept)
 {
-    QTimer::singleShot(0, [edit, accept] {
-        auto* d = qobject_cast<NotificationDialog*>(QApplication::activeModalWidget());
-        QVERIFY(d);
+    onModal<NotificationDialog>([edit, accept](NotificationDialog* d) {
         edit(d);
         if (accept)
             d->accept();
@@ -70,18 +62,7 @@ class TestEventPages : public QObject {
 private:
     QTemporaryDir dir_;
 
-    std::unique_ptr<MainWindow> makeWindow()
-    {
-        MainWindowOptions o;
-        o.settingsPath = dir_.filePath(QStringLiteral("config.ini"));
-        o.usbLister = [] { return QList<PortEntry>{}; };
-        o.linkTimeScale = 0.1;
-        auto w = std::make_unique<MainWindow>(o);
-        w->setCloseWithoutAsking(true);
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
+    std::unique_ptr<MainWindow> makeWindow() { return makePageWindow(dir_, {.linkTimeScale = 0.1}); }
 
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
@@ -92,9 +73,8 @@ private slots:
     void alarmStartButtonEditsOnlyItsNotificationRecord()
     {
         auto w = makeWindow();
-        auto* page = qobject_cast<SystemEventsPage*>(w->page("system.events"));
+        auto* page = openPage<SystemEventsPage>(*w, "system.events");
         QVERIFY(page);
-        w->showPage(page->objectName());
         QPushButton* start = page->button("events.alarm.start");
         QVERIFY(start);
         QCOMPARE(start->text(), QStringLiteral("Alarm początek"));
@@ -128,8 +108,7 @@ private slots:
     void optionBoxesWriteTheirByteAndUndoShowsThemAgain()
     {
         auto w = makeWindow();
-        QWidget* page = w->page("system.events");
-        w->showPage(page->objectName());
+        QWidget* page = openPage<QWidget>(*w, "system.events");
         auto* zone2 = child<QCheckBox>(page, "arming_zone_2");
         auto* battery = child<QCheckBox>(page, "env_akutest");
         const uint8_t zones = w->config().records()[Sec::EVNT][94 + 88];
@@ -149,8 +128,7 @@ private slots:
     void testPageRaisesTheLastInputAndSwitchesModes()
     {
         auto w = makeWindow();
-        QWidget* page = w->page("system.test");
-        w->showPage(page->objectName());
+        QWidget* page = openPage<QWidget>(*w, "system.test");
         const auto test = [&w](std::size_t i) { return int(w->config().records()[Sec::TEST][i]); };
 
         auto* last = child<QSpinBox>(page, "inp_end");
@@ -188,8 +166,7 @@ private slots:
         QCOMPARE(test(4) & 0x80, 0x80);
         auto* text = child<QLineEdit>(page, "testsms");
         const std::vector<uint8_t> beforeText = bytes(*w, Sec::TEST);
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(activate(*w));
         text->setFocus();
         text->selectAll();
         QTest::keyClicks(text, "Test ok");
@@ -207,9 +184,8 @@ private slots:
     void monitoringRefusesAWrongHexKeyAndStoresTheGrid()
     {
         auto w = makeWindow();
-        auto* page = qobject_cast<MonitoringPage*>(w->page("comm.monitoring"));
+        auto* page = openPage<MonitoringPage>(*w, "comm.monitoring");
         QVERIFY(page);
-        w->showPage(page->objectName());
         const auto mon = [&w] { return bytes(*w, Sec::GPRSCFG); };
         const auto keyBytes = [&mon](std::size_t n) {
             const std::vector<uint8_t> m = mon();
@@ -227,8 +203,7 @@ private slots:
         QCOMPARE(int(mon()[176]), 1);
         const std::vector<uint8_t> keyBefore = keyBytes(18);
 
-        w->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(w.get()));
+        QVERIFY(activate(*w));
         key->setFocus();
         key->selectAll();
         QTest::keyClicks(key, "0123456789G"); // "G" is no hex digit: not taken

@@ -12,6 +12,8 @@
 
 #include "core/config/Fields.h"
 
+#include "PageTestSupport.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -31,25 +33,9 @@
 
 using namespace dm;
 using namespace dm::app;
+using namespace dm::testing;
 
 namespace {
-
-fields::Value value(MainWindow& w, const std::string& key)
-{
-    return fields::getValue(w.config().records(), *fields::findField(key).ref);
-}
-int64_t number(MainWindow& w, const std::string& key) { return std::get<int64_t>(value(w, key)); }
-bool flag(MainWindow& w, const std::string& key) { return std::get<bool>(value(w, key)); }
-std::string text(MainWindow& w, const std::string& key) { return std::get<std::string>(value(w, key)); }
-
-template <class T>
-T* child(QWidget* page, const QString& name)
-{
-    T* w = page->findChild<T*>(name);
-    if (!w)
-        qWarning() << "no widget" << name;
-    return w;
-}
 
 // The 12 bytes of a day of the schedule, Sunday first.
 QByteArray day(MainWindow& w, int d)
@@ -57,14 +43,6 @@ QByteArray day(MainWindow& w, int d)
     const auto t = w.config().records()[Sec::TERMOST];
     return QByteArray(reinterpret_cast<const char*>(t.data()) + 60 + 12 * d, 12);
 }
-
-class TestWindow : public MainWindow {
-public:
-    using MainWindow::MainWindow;
-
-protected:
-    Unsaved askUnsaved(const QString&) override { return Unsaved::Discard; }
-};
 
 } // namespace
 
@@ -74,18 +52,7 @@ class TestHomePages : public QObject {
 private:
     QTemporaryDir dir_;
 
-    std::unique_ptr<TestWindow> makeWindow()
-    {
-        MainWindowOptions o;
-        o.settingsPath = dir_.filePath(QStringLiteral("config.ini"));
-        o.usbLister = [] { return QList<PortEntry>{}; };
-        o.linkTimeScale = 0.1;
-        auto w = std::make_unique<TestWindow>(o);
-        w->setCloseWithoutAsking(true);
-        w->resize(1000, 700);
-        w->show();
-        return w;
-    }
+    std::unique_ptr<DiscardingWindow> makeWindow() { return makePageWindow<DiscardingWindow>(dir_, {.linkTimeScale = 0.1}); }
 
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
@@ -93,9 +60,8 @@ private slots:
     void thermostatLevelsScheduleAndCopyToAllDays()
     {
         auto w = makeWindow();
-        auto* page = qobject_cast<ThermostatPage*>(w->page("automation.thermostat"));
+        auto* page = openPage<ThermostatPage>(*w, "automation.thermostat");
         QVERIFY(page);
-        w->showPage(page->objectName());
         ConfigEditing& e = w->editing();
 
         child<QGroupBox>(page, QStringLiteral("termostatgroup"))->setChecked(true);
@@ -157,9 +123,8 @@ private slots:
     void humiditySensorOptionsAndItsNotificationDialog()
     {
         auto w = makeWindow();
-        auto* page = qobject_cast<HumidityPage*>(w->page("automation.humidity"));
+        auto* page = openPage<HumidityPage>(*w, "automation.humidity");
         QVERIFY(page);
-        w->showPage(page->objectName());
         auto* select = child<QComboBox>(page, QStringLiteral("humsensor_select"));
         select->setCurrentIndex(1);
         emit select->activated(1);
@@ -181,9 +146,7 @@ private slots:
         // The failure button opens the one notification dialog on sensor 2's record.
         std::string record;
         QString caption;
-        QTimer::singleShot(0, [&] {
-            auto* d = qobject_cast<NotificationDialog*>(QApplication::activeModalWidget());
-            QVERIFY(d);
+        onModal<NotificationDialog>([&](NotificationDialog* d) {
             record = d->record();
             caption = d->windowTitle() + d->findChild<QLabel*>()->text();
             d->reject();
@@ -265,8 +228,7 @@ private slots:
     void clockOptionsAndTheNtpHost()
     {
         auto w = makeWindow();
-        QWidget* page = w->page("system.clock");
-        w->showPage(page->objectName());
+        QWidget* page = openPage<QWidget>(*w, "system.clock");
         child<QSpinBox>(page, QStringLiteral("gmtvalue"))->setValue(-3);
         QCOMPARE(number(*w, "options.gmt_offset_h"), -3);
         auto* ntp = child<QGroupBox>(page, QStringLiteral("NTPsychroExt"));
@@ -291,8 +253,7 @@ private slots:
     void theNoteHoldsAt512CharactersOfTheCodePage()
     {
         auto w = makeWindow();
-        auto* page = qobject_cast<InstallerNotePage*>(w->page("system.note"));
-        w->showPage(page->objectName());
+        auto* page = openPage<InstallerNotePage>(*w, "system.note");
         auto* memo = page->editor();
         auto* count = child<QLabel>(page, QStringLiteral("notecount"));
         memo->setFocus();

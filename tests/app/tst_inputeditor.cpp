@@ -9,6 +9,8 @@
 
 #include "core/config/Fields.h"
 
+#include "PageTestSupport.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -22,64 +24,18 @@
 
 using namespace dm;
 using namespace dm::app;
-
-namespace {
-
-fields::Value valueAt(MainWindow& w, const std::string& key)
-{
-    return fields::getValue(w.config().records(), *fields::findField(key).ref);
-}
-
-QString textAt(MainWindow& w, const std::string& key)
-{
-    return QString::fromStdString(std::get<std::string>(valueAt(w, key)));
-}
-
-int64_t numberAt(MainWindow& w, const std::string& key)
-{
-    const fields::Value v = valueAt(w, key);
-    return std::holds_alternative<bool>(v) ? int64_t{std::get<bool>(v)} : std::get<int64_t>(v);
-}
-
-// Replaces the edit's text by typing.
-void typeInto(QLineEdit* edit, const QString& text)
-{
-    edit->setFocus();
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
-    // Key by key, Polish letters too (keyClicks takes Latin-1 only).
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-}
-
-} // namespace
+using namespace dm::testing;
 
 class TestInputEditor : public QObject {
     Q_OBJECT
 
     QTemporaryDir dir_;
 
-    std::unique_ptr<MainWindow> makeWindow()
-    {
-        MainWindowOptions o;
-        o.settingsPath = dir_.filePath(QStringLiteral("config.ini"));
-        o.usbLister = [] { return QList<PortEntry>{}; };
-        auto w = std::make_unique<MainWindow>(o);
-        w->setCloseWithoutAsking(true);
-        w->show();
-        // Typing merges into one undo step only in the focused field.
-        w->activateWindow();
-        [&] { QVERIFY(QTest::qWaitForWindowActive(w.get())); }();
-        return w;
-    }
+    std::unique_ptr<MainWindow> makeWindow() { return makePageWindow(dir_, {.size = QSize(), .active = true}); }
 
     static InputEditorPage* inputsPage(MainWindow& w)
     {
-        auto* p = qobject_cast<InputEditorPage*>(w.page("config.inputs"));
-        w.showPage(p->objectName());
-        return p;
+        return openPage<InputEditorPage>(w, "config.inputs");
     }
 
 private slots:
@@ -88,14 +44,14 @@ private slots:
         auto w = makeWindow();
         InputEditorPage* page = inputsPage(*w);
         QCOMPARE(page->inputList()->count(), 32);
-        const QString name3 = textAt(*w, "inputs[3].name");
-        const QString name4 = textAt(*w, "inputs[4].name");
+        const QString name3 = qtext(*w, "inputs[3].name");
+        const QString name4 = qtext(*w, "inputs[4].name");
 
         page->inputList()->setCurrentRow(2);
         QCOMPARE(page->currentInput(), 3);
         typeInto(page->nameEdit(), QStringLiteral("Drzwi wejściowe"));
-        QCOMPARE(textAt(*w, "inputs[3].name"), QStringLiteral("Drzwi wejściowe"));
-        QCOMPARE(textAt(*w, "inputs[3].violation.text"), QStringLiteral("Drzwi wejsciowe (3)"));
+        QCOMPARE(qtext(*w, "inputs[3].name"), QStringLiteral("Drzwi wejściowe"));
+        QCOMPARE(qtext(*w, "inputs[3].violation.text"), QStringLiteral("Drzwi wejsciowe (3)"));
         QCOMPARE(page->violationEditor()->textEdit()->text(), QStringLiteral("Drzwi wejsciowe (3)"));
         QCOMPARE(page->inputList()->item(2)->text(), QStringLiteral("3. Drzwi wejściowe"));
         QCOMPARE(page->caption()->text(), QStringLiteral("I3. Drzwi wejściowe"));
@@ -107,25 +63,25 @@ private slots:
         page->inputList()->setCurrentRow(2);
         QCOMPARE(page->nameEdit()->text(), QStringLiteral("Drzwi wejściowe"));
         QCOMPARE(page->inputList()->item(3)->text(), QStringLiteral("4. Okno"));
-        QCOMPARE(textAt(*w, "inputs[4].name"), QStringLiteral("Okno"));
+        QCOMPARE(qtext(*w, "inputs[4].name"), QStringLiteral("Okno"));
 
         // A name takes what its 20 bytes hold: ten Polish letters, not twenty.
         page->inputList()->setCurrentRow(4);
         typeInto(page->nameEdit(), QStringLiteral("ŻÓŁĆĘŚĄŹŃżółćęśąźńŁÓ"));
         QCOMPARE(page->nameEdit()->text(), QStringLiteral("ŻÓŁĆĘŚĄŹŃż"));
-        QCOMPARE(textAt(*w, "inputs[5].name"), QStringLiteral("ŻÓŁĆĘŚĄŹŃż"));
+        QCOMPARE(qtext(*w, "inputs[5].name"), QStringLiteral("ŻÓŁĆĘŚĄŹŃż"));
         w->editing().undo();
         page->inputList()->setCurrentRow(2);
 
         // Typing one name is one step, whatever its length.
         w->editing().undo();
-        QCOMPARE(textAt(*w, "inputs[4].name"), name4);
+        QCOMPARE(qtext(*w, "inputs[4].name"), name4);
         QCOMPARE(page->inputList()->item(3)->text(), QStringLiteral("4. ") + name4);
         w->editing().undo();
-        QCOMPARE(textAt(*w, "inputs[3].name"), name3);
+        QCOMPARE(qtext(*w, "inputs[3].name"), name3);
         QCOMPARE(page->nameEdit()->text(), name3);
         QCOMPARE(page->caption()->text(), QStringLiteral("I3. ") + name3);
-        QCOMPARE(page->violationEditor()->textEdit()->text(), textAt(*w, "inputs[3].violation.text"));
+        QCOMPARE(page->violationEditor()->textEdit()->text(), qtext(*w, "inputs[3].violation.text"));
         QVERIFY(!w->editing().canUndo());
     }
 
@@ -137,13 +93,13 @@ private slots:
         // Both zones: the choice opens; neither: zone 1 again and closed.
         page->zoneBox(2)->click();
         QVERIFY(page->activeWhenBox()->isEnabled());
-        QCOMPARE(numberAt(*w, "inputs[5].zone_2"), 1);
+        QCOMPARE(number(*w, "inputs[5].zone_2"), 1);
         page->zoneBox(2)->click();
         page->zoneBox(1)->click();
         QVERIFY(page->zoneBox(1)->isChecked());
         QVERIFY(!page->activeWhenBox()->isEnabled());
-        QCOMPARE(numberAt(*w, "inputs[5].zone_1"), 1);
-        QCOMPARE(numberAt(*w, "inputs[5].zone_2"), 0);
+        QCOMPARE(number(*w, "inputs[5].zone_1"), 1);
+        QCOMPARE(number(*w, "inputs[5].zone_2"), 0);
 
         // Driven by an output: its number in the field at 26.
         QVERIFY(!page->drivingOutputBox()->isVisibleTo(page));
@@ -153,20 +109,20 @@ private slots:
         QVERIFY(page->drivingOutputBox()->isVisibleTo(page));
         QVERIFY(!page->sensitivityBox()->isVisibleTo(page));
         page->drivingOutputBox()->setValue(7);
-        QCOMPARE(numberAt(*w, "inputs[5].wiring"), 5);
-        QCOMPARE(numberAt(*w, "inputs[5].sensitivity_ms"), 7);
+        QCOMPARE(number(*w, "inputs[5].wiring"), 5);
+        QCOMPARE(number(*w, "inputs[5].sensitivity_ms"), 7);
 
         // The restore notification: SMS to entry 8, speech messages as stored.
         NotificationEditor* restore = page->restoreEditor();
         page->tabs()->setCurrentIndex(2);
         restore->recipientBox(editors::Recipients::Sms, 8)->click();
-        QCOMPARE(numberAt(*w, "inputs[5].restore.sms_to"), 0x80);
+        QCOMPARE(number(*w, "inputs[5].restore.sms_to"), 0x80);
         typeInto(restore->speechEdit(), QStringLiteral("1,2,3,4"));
         QTest::keyClick(restore->speechEdit(), Qt::Key_Return);
-        QCOMPARE(textAt(*w, "inputs[5].restore.speech_messages"), QStringLiteral("123"));
+        QCOMPARE(qtext(*w, "inputs[5].restore.speech_messages"), QStringLiteral("123"));
         QCOMPARE(restore->speechEdit()->text(), QStringLiteral("1,2,3"));
         restore->pushBox()->setChecked(true);
-        QCOMPARE(numberAt(*w, "inputs[5].restore.push"), 1);
+        QCOMPARE(number(*w, "inputs[5].restore.push"), 1);
 
         // Undo back to the start shows the start again.
         while (w->editing().canUndo())
@@ -174,7 +130,7 @@ private slots:
         QVERIFY(!page->drivingOutputBox()->isVisibleTo(page));
         QVERIFY(!restore->recipientBox(editors::Recipients::Sms, 8)->isChecked());
         QVERIFY(!restore->pushBox()->isChecked());
-        QCOMPARE(numberAt(*w, "inputs[5].restore.sms_to"), 0);
+        QCOMPARE(number(*w, "inputs[5].restore.sms_to"), 0);
     }
 
     void groupsAndTheNumberOfListedInputs()
@@ -182,7 +138,7 @@ private slots:
         auto w = makeWindow();
         InputEditorPage* page = inputsPage(*w);
         page->groupBox(1, 32)->click();
-        QCOMPARE(numberAt(*w, "options.input_group_1"), int64_t{1} << 31);
+        QCOMPARE(number(*w, "options.input_group_1"), int64_t{1} << 31);
         auto* listed = page->findChild<QSpinBox*>(QStringLiteral("inputsListed"));
         page->selectInput(12);
         listed->setValue(8); // as after Enter: the spin box does not track typing
@@ -203,14 +159,13 @@ private slots:
         w->newConfiguration();
         QCOMPARE(page->currentInput(), 17);
         QCOMPARE(page->inputList()->currentRow(), 16);
-        QCOMPARE(page->caption()->text(), QStringLiteral("I17. ") + textAt(*w, "inputs[17].name"));
+        QCOMPARE(page->caption()->text(), QStringLiteral("I17. ") + qtext(*w, "inputs[17].name"));
     }
 
     void zonesPage()
     {
         auto w = makeWindow();
-        auto* page = qobject_cast<ZoneEditorPage*>(w->page("config.zones"));
-        w->showPage(page->objectName());
+        auto* page = openPage<ZoneEditorPage>(*w, "config.zones");
         // Each click is a step of its own, unlike typing.
         page->fullTimerBox(1, 1)->click();
         page->fullTimerBox(1, 1)->click();
@@ -222,16 +177,16 @@ private slots:
         page->exitTimeBox(2)->setValue(45);
         page->fullTimerBox(1, 4)->click();
         page->deferBox()->click();
-        QCOMPARE(textAt(*w, "zones[2].name"), QStringLiteral("Piętro"));
-        QCOMPARE(numberAt(*w, "zones[2].exit_time_s"), 45);
-        QCOMPARE(numberAt(*w, "zones[1].full_arming_timers"), 8);
-        QCOMPARE(numberAt(*w, "zones[1].defer_arming_not_ready"), 1);
-        QCOMPARE(numberAt(*w, "zones[2].defer_arming_not_ready"), 1);
+        QCOMPARE(qtext(*w, "zones[2].name"), QStringLiteral("Piętro"));
+        QCOMPARE(number(*w, "zones[2].exit_time_s"), 45);
+        QCOMPARE(number(*w, "zones[1].full_arming_timers"), 8);
+        QCOMPARE(number(*w, "zones[1].defer_arming_not_ready"), 1);
+        QCOMPARE(number(*w, "zones[2].defer_arming_not_ready"), 1);
         const QString before = page->nameEdit(1)->text();
         while (w->editing().canUndo())
             w->editing().undo();
         QCOMPARE(page->nameEdit(1)->text(), before);
-        QCOMPARE(page->nameEdit(2)->text(), textAt(*w, "zones[2].name"));
+        QCOMPARE(page->nameEdit(2)->text(), qtext(*w, "zones[2].name"));
         QVERIFY(page->nameEdit(2)->text() != QStringLiteral("Piętro"));
         QVERIFY(!page->fullTimerBox(1, 4)->isChecked());
         QVERIFY(!page->deferBox()->isChecked());
@@ -247,7 +202,7 @@ private slots:
             seen << page->tabs()->tabText(1) + page->violationEditor()->pushBox()->title();
             QVERIFY(!page->tabs()->tabText(1).isEmpty());
             QVERIFY(page->wiringBox()->count() > 0);
-            QCOMPARE(page->wiringBox()->currentIndex(), comboIndexOf(page->wiringBox(), numberAt(*w, "inputs[1].wiring")));
+            QCOMPARE(page->wiringBox()->currentIndex(), comboIndexOf(page->wiringBox(), number(*w, "inputs[1].wiring")));
         }
         seen.removeDuplicates();
         QCOMPARE(seen.size(), 3);

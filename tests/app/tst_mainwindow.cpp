@@ -17,6 +17,8 @@
 #include "sim/LanResponder.h"
 #include "support/SimProcess.h"
 
+#include "PageTestSupport.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QListWidget>
@@ -67,6 +69,7 @@
 
 using namespace dm;
 using namespace dm::app;
+using namespace dm::testing;
 
 namespace {
 
@@ -219,15 +222,6 @@ QStringList qtDialogTexts(QWidget* parent)
             buttons ? buttons->button(QDialogButtonBox::Cancel)->text() : QString(), lookIn ? lookIn->text() : QString()};
 }
 
-// A field of the tables; the test fails when the key names none.
-fields::FieldRef field(std::string_view key)
-{
-    const fields::Lookup l = fields::findField(key);
-    if (!l.ref)
-        qFatal("no field %s: %s", std::string(key).c_str(), l.error.c_str());
-    return *l.ref;
-}
-
 // How the window names a field: its label, or its key while the language
 // file has no label for it.
 QString label(const fields::FieldRef& f, Lang lang = Lang::Polish)
@@ -252,6 +246,13 @@ QString menuTitles(MainWindow& w)
     for (QAction* a : w.menuBar()->actions())
         t << a->text();
     return t.join(QLatin1Char('|'));
+}
+
+// How many times the panel has logged storing a configuration.
+std::ptrdiff_t storeEvents(const VirtualPanel& panel)
+{
+    const auto events = panel.events();
+    return std::count_if(events.begin(), events.end(), [](const EventBytes& e) { return e[7] == 27; });
 }
 
 } // namespace
@@ -282,6 +283,21 @@ private:
         QCOMPARE(w.connectionPage()->mode(), Mode::Demo);
         w.connectCommand();
         QTRY_VERIFY_WITH_TIMEOUT(w.isConnected(), 15000);
+    }
+
+    // What the session reports: the reads done and the results of the writes.
+    struct SessionLog {
+        int reads = 0;
+        QList<int> written;
+    };
+    // Connected to the demo panel and its configuration read.
+    void readFromDemo(TestWindow& w, SessionLog& log)
+    {
+        connectDemo(w);
+        connect(&w.session(), &SessionController::configurationRead, this, [&log] { ++log.reads; });
+        connect(&w.session(), &SessionController::configurationWritten, this, [&log](int r) { log.written << r; });
+        w.readCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(log.reads, 1, 30000);
     }
 
     void closeWindow(TestWindow& w)
@@ -1008,32 +1024,23 @@ private slots:
     void unchangedWriteAsksBeforePosting()
     {
         auto w = makeWindow();
-        connectDemo(*w);
+        SessionLog log;
+        readFromDemo(*w, log);
         VirtualPanel& panel = w->demoPanel()->panel();
-        auto stores = [&] {
-            const auto events = panel.events();
-            return std::count_if(events.begin(), events.end(), [](const EventBytes& e) { return e[7] == 27; });
-        };
-        bool read = false;
-        connect(&w->session(), &SessionController::configurationRead, this, [&] { read = true; });
-        QList<int> written;
-        connect(&w->session(), &SessionController::configurationWritten, this, [&](int r) { written << r; });
-        w->readCommand();
-        QTRY_VERIFY_WITH_TIMEOUT(read, 30000);
-        const auto storedBefore = stores();
+        const auto storedBefore = storeEvents(panel);
 
         w->questions.clear();
         w->answers = {false};
         w->writeCommand();
         QCOMPARE(w->questions, QStringList{ui("DM_UI_ASK_FULL_WRITE")});
-        QCOMPARE(written, QList<int>{0}); // decided here: nothing went to the task
+        QCOMPARE(log.written, QList<int>{0}); // decided here: nothing went to the task
 
         w->answers = {true};
         w->writeCommand();
         QCOMPARE(w->questions.size(), 2);
-        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 30000);
-        QCOMPARE(written.last(), int(rw::Ok));
-        QCOMPARE(stores(), storedBefore + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.written.size(), 2, 30000);
+        QCOMPARE(log.written.last(), int(rw::Ok));
+        QCOMPARE(storeEvents(panel), storedBefore + 1);
         closeWindow(*w);
     }
 
@@ -1260,20 +1267,14 @@ private slots:
     void pageEditsUndoAndWriteReachThePanel()
     {
         auto w = makeWindow();
-        connectDemo(*w);
+        SessionLog log;
+        readFromDemo(*w, log);
         VirtualPanel& panel = w->demoPanel()->panel();
-        int reads = 0;
-        connect(&w->session(), &SessionController::configurationRead, this, [&] { ++reads; });
-        QList<int> written;
-        connect(&w->session(), &SessionController::configurationWritten, this, [&](int r) { written << r; });
-        w->readCommand();
-        QTRY_COMPARE_WITH_TIMEOUT(reads, 1, 30000);
         WorkingRecords panelBefore;
         QVERIFY(unpackInto(panel.image(), panelBefore));
 
-        auto* inputs = qobject_cast<InputEditorPage*>(w->page("config.inputs"));
+        auto* inputs = openPage<InputEditorPage>(*w, "config.inputs");
         QVERIFY(inputs);
-        w->showPage(inputs->objectName());
         inputs->selectInput(3);
         QLineEdit* name = inputs->nameEdit();
         name->setFocus();
@@ -1281,25 +1282,24 @@ private slots:
         QTest::keyClicks(name, QStringLiteral("Gara"));
         QTest::sendKeyEvent(QTest::Click, name, Qt::Key_unknown, QStringLiteral("ż"), Qt::NoModifier); // typed, not set
 
-        auto* outputs = qobject_cast<OutputConfigPage*>(w->page("config.outputs"));
+        auto* outputs = openPage<OutputConfigPage>(*w, "config.outputs");
         QVERIFY(outputs);
-        w->showPage(outputs->objectName());
         outputs->selectOutput(12);
         auto* onTime = outputs->findChild<QSpinBox*>(QStringLiteral("out_time"));
         QVERIFY(onTime);
         const int onTimeBefore = onTime->value();
         onTime->setValue(onTimeBefore + 5);
-        QCOMPARE(std::get<int64_t>(fields::getValue(w->config().records(), field("outputs[12].on_time_s"))), onTimeBefore + 5);
+        QCOMPARE(number(*w, "outputs[12].on_time_s"), onTimeBefore + 5);
         QVERIFY(w->windowTitle().startsWith(QLatin1Char('*')));
 
         w->undoAction()->trigger();
         QCOMPARE(onTime->value(), onTimeBefore);
-        QCOMPARE(fields::getValue(w->config().records(), field("inputs[3].name")), fields::Value(std::string("Garaż")));
+        QCOMPARE(value(*w, "inputs[3].name"), fields::Value(std::string("Garaż")));
 
         w->reviews.clear();
         w->writeCommand();
-        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 30000);
-        QCOMPARE(written.first(), int(rw::Ok));
+        QTRY_COMPARE_WITH_TIMEOUT(log.written.size(), 1, 30000);
+        QCOMPARE(log.written.first(), int(rw::Ok));
         QCOMPARE(w->reviews.size(), 1); // the list of changes, answered yes
         // Typing a name also writes the input's default violation text.
         QCOMPARE(w->reviews.first().rows.size(), 2);
@@ -1510,23 +1510,14 @@ private slots:
     void writeListsTheChangesAndChecksFirst()
     {
         auto w = makeWindow();
-        connectDemo(*w);
+        SessionLog log;
+        readFromDemo(*w, log);
         VirtualPanel& panel = w->demoPanel()->panel();
-        auto stores = [&] {
-            const auto events = panel.events();
-            return std::count_if(events.begin(), events.end(), [](const EventBytes& e) { return e[7] == 27; });
-        };
-        int reads = 0;
-        connect(&w->session(), &SessionController::configurationRead, this, [&] { ++reads; });
-        QList<int> written;
-        connect(&w->session(), &SessionController::configurationWritten, this, [&](int r) { written << r; });
-        w->readCommand();
-        QTRY_COMPARE_WITH_TIMEOUT(reads, 1, 30000);
-        const auto storedBefore = stores();
+        const auto storedBefore = storeEvents(panel);
 
         const fields::FieldRef name = field("outputs[1].name");
         auto shown = [&](const fields::Value& v) { return QString::fromStdString(fields::displayValue(name, v, Lang::Polish)); };
-        const QString panelName = shown(fields::getValue(w->config().records(), name));
+        const QString panelName = shown(value(*w, name));
         QVERIFY(!w->editing().setField(name, std::string("Brama")));
         w->reviewAnswers = {false};
         w->writeCommand();
@@ -1536,15 +1527,15 @@ private slots:
         QCOMPARE(changes.rows.size(), 1);
         QCOMPARE(changes.rows.first().cells, (QStringList{label(name), panelName, shown(std::string("Brama"))}));
         QVERIFY(!changes.acceptText.isEmpty());
-        QCOMPARE(written, QList<int>{0});
-        QCOMPARE(stores(), storedBefore);
+        QCOMPARE(log.written, QList<int>{0});
+        QCOMPARE(storeEvents(panel), storedBefore);
         QVERIFY(w->editing().modified());
 
         // Yes: written, and the window's configuration is the saved state.
         w->writeCommand();
-        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 2, 30000);
-        QCOMPARE(written.last(), int(rw::Ok));
-        QCOMPARE(stores(), storedBefore + 1);
+        QTRY_COMPARE_WITH_TIMEOUT(log.written.size(), 2, 30000);
+        QCOMPARE(log.written.last(), int(rw::Ok));
+        QCOMPARE(storeEvents(panel), storedBefore + 1);
         QVERIFY(!w->editing().modified());
         QVERIFY(!w->windowTitle().startsWith(QLatin1Char('*')));
 
@@ -1564,7 +1555,7 @@ private slots:
         QVERIFY(row != problems.rows.end());
         QCOMPARE(row->mark, ReviewList::Mark::Error);
         QVERIFY(!row->cells.value(2).isEmpty());
-        QCOMPARE(written.size(), 2);
+        QCOMPARE(log.written.size(), 2);
         w->config().records() = good;
 
         // Reading over edits asks first: Cancel keeps them, Discard reads.
@@ -1574,8 +1565,8 @@ private slots:
         QCOMPARE(w->unsavedQuestions.size(), 1);
         w->unsavedAnswers = {TestWindow::Unsaved::Discard};
         w->readCommand();
-        QTRY_COMPARE_WITH_TIMEOUT(reads, 2, 30000);
-        QCOMPARE(fields::getValue(w->config().records(), name), fields::Value(std::string("Brama")));
+        QTRY_COMPARE_WITH_TIMEOUT(log.reads, 2, 30000);
+        QCOMPARE(value(*w, name), fields::Value(std::string("Brama")));
         QVERIFY(!w->editing().modified() && !w->undoAction()->isEnabled());
 
         // A new session knows nothing of the panel's image: said, and asked.

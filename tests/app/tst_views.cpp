@@ -16,6 +16,8 @@
 #include "link/session/Settings.h"
 #include "sim/PanelModel.h"
 
+#include "PageTestSupport.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -37,6 +39,7 @@
 
 using namespace dm;
 using namespace dm::app;
+using namespace dm::testing;
 
 namespace {
 
@@ -910,9 +913,7 @@ void ViewsTest::eventExportDialogSpeaksTheLanguage()
         setLanguage(c.lang);
         page.retranslate();
         QString title, name, filter;
-        QTimer::singleShot(0, &page, [&] {
-            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-            QVERIFY(d);
+        onModal<QFileDialog>([&](QFileDialog* d) {
             title = d->windowTitle();
             name = QFileInfo(d->selectedFiles().value(0)).fileName();
             filter = d->nameFilters().join('|');

@@ -6,10 +6,13 @@
 
 #include "core/config/FactoryDefaults.h"
 
+#include "PageTestSupport.h"
+
 #include <QTest>
 
 using namespace dm;
 using namespace dm::app;
+using namespace dm::testing;
 
 namespace {
 
@@ -96,7 +99,7 @@ private slots:
         const auto ask = [&](const ReviewList&) { ++asked; return true; };
         QVERIFY(checkRecords(config.records(), ask));
         QCOMPARE(asked, 0);
-        const fields::FieldRef entry = *fields::findField("zones[1].entry_time_s").ref;
+        const fields::FieldRef entry = field("zones[1].entry_time_s");
         auto zones = config.records()[Sec::STREFY];
         zones[entry.offset] = 700 & 0xFF;
         zones[entry.offset + 1] = 700 >> 8;
