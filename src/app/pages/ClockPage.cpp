@@ -15,8 +15,9 @@ namespace dm::app {
 
 ClockPage::ClockPage(PageContext& ctx, QWidget* parent)
     // The host name lives in NAPIS, the options in OPT.
-    : FormPage(ctx, "clockpage", [](std::string_view f) { return (f == "ntp_host" ? "texts." : "options.") + std::string(f); },
-               parent)
+    : FormPage(
+          ctx, "clockpage",
+          [](std::string_view f) { return (f == "ntp_host" ? "texts." : "options.") + std::string(f); }, parent)
 {
     auto& s = state_;
     QGroupBox* clock = form_.uiGroup("DM_UI_PAGE_CLOCK");

@@ -345,7 +345,8 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
     labelled(dg, row++, "options.no_ac_delay", num("no_ac_delay", &editors::GsmState::noAcDelay));
 
     // The server connection and the mobile application.
-    QGroupBox* server = form_.checkGroup("options.server_connection", [this]() -> bool& { return state_.serverEnabled; }, {}, "DM_F_OPT_SERVER_CONNECTION");
+    QGroupBox* server = form_.checkGroup("options.server_connection", [this]() -> bool& { return state_.serverEnabled; },
+                                         {}, "DM_F_OPT_SERVER_CONNECTION");
     auto* vg = new QGridLayout(server);
     form_.radios("options.server_connection", numbered({"DM_E_SERVER_PERMANENT", "DM_E_SERVER_ON_REQUEST"}),
                  [this] { return int64_t{state_.serverType}; },
@@ -397,7 +398,8 @@ void GsmPage::fillSmsCentre()
 WifiPage::WifiPage(PageContext& ctx, QWidget* parent)
     : FormPage(ctx, "wifipage", {}, parent)
 {
-    QGroupBox* active = form_.checkGroup("wifi.mode", [this]() -> bool& { return state_.active; }, {}, "DM_UI_WIFI_ACTIVE");
+    QGroupBox* active = form_.checkGroup("wifi.mode", [this]() -> bool& { return state_.active; },
+                                         {}, "DM_UI_WIFI_ACTIVE");
     auto* ag = new QGridLayout(active);
     QGroupBox* mode = form_.group("wifi.mode");
     auto* mg = new QGridLayout(mode);
@@ -416,7 +418,8 @@ WifiPage::WifiPage(PageContext& ctx, QWidget* parent)
     ag->addWidget(form_.spin("wifi.channel", [this]() -> int64_t& { return state_.channel; }), 3, 1);
     ag->setColumnStretch(1, 1);
 
-    QGroupBox* fixed = form_.checkGroup("wifi.static_ip", [this]() -> bool& { return state_.staticIp; }, {}, "DM_F_WIFI_STATIC_IP");
+    QGroupBox* fixed = form_.checkGroup("wifi.static_ip", [this]() -> bool& { return state_.staticIp; },
+                                        {}, "DM_F_WIFI_STATIC_IP");
     auto* fg = new QGridLayout(fixed);
     for (std::size_t i = 0; i < editors::kWifiAddresses.size(); ++i) {
         const std::string key = "wifi." + std::string(editors::kWifiAddresses[i]);
@@ -459,7 +462,8 @@ WifiPage::WifiPage(PageContext& ctx, QWidget* parent)
 EmailPage::EmailPage(PageContext& ctx, QWidget* parent)
     : FormPage(ctx, "emailpage", {}, parent)
 {
-    QGroupBox* active = form_.checkGroup("smtp.active", [this]() -> bool& { return state_.active; }, {}, "DM_F_SMTP_ACTIVE");
+    QGroupBox* active = form_.checkGroup("smtp.active", [this]() -> bool& { return state_.active; },
+                                         {}, "DM_F_SMTP_ACTIVE");
     auto* g = new QGridLayout(active);
 
     grid_ = new QTableWidget(RowCount, 2);

@@ -140,19 +140,6 @@ QCheckBox* MonitoringPage::yesNo(const char* field, bool MonitoringState::*membe
     return form_.check(field, [this, member]() -> bool& { return state_.*member; }, QLatin1String(objectName));
 }
 
-QGroupBox* MonitoringPage::radios(const char* field, const char* name, int64_t MonitoringState::*member,
-                                  std::function<void(int64_t)> set, QButtonGroup** group)
-{
-    QGroupBox* box = form_.group(field, QLatin1String(name));
-    auto* grid = new QGridLayout(box);
-    QButtonGroup* buttons = form_.radios(field, FormBinding::itemChoices(monKey(field)),
-                                         [this, member] { return state_.*member; }, std::move(set),
-                                         QLatin1String(name), grid);
-    if (group)
-        *group = buttons;
-    return box;
-}
-
 QGroupBox* MonitoringPage::buildApn()
 {
     apnBox_ = form_.uiGroup("DM_UI_MON_APN", QStringLiteral("apngrid"));
@@ -174,9 +161,11 @@ QGroupBox* MonitoringPage::buildChoices()
     box->setFlat(true);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    QGroupBox* protocol = radios("protocol", "protocol", &MonitoringState::protocol, {}, &protocol_);
-    QGroupBox* format = radios("event_format", "formatradio", &MonitoringState::eventFormat,
-                               [this](int64_t id) { state_.eventFormat = id; }, nullptr);
+    QGroupBox* protocol =
+        form_.radioGroup("protocol", QStringLiteral("protocol"), [this] { return state_.protocol; }, {}, &protocol_);
+    QGroupBox* format =
+        form_.radioGroup("event_format", QStringLiteral("formatradio"), [this] { return state_.eventFormat; },
+                         [this](int64_t id) { state_.eventFormat = id; });
     connect(protocol_, &QButtonGroup::idClicked, this, [this](int id) {
         if (id == state_.protocol)
             return;

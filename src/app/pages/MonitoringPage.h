@@ -51,8 +51,6 @@ private:
     QGroupBox* buildSystemEvents();
 
     QLineEdit* textEdit(const char* field, std::string editors::MonitoringState::*member, const char* objectName);
-    QGroupBox* radios(const char* field, const char* name, int64_t editors::MonitoringState::*member,
-                      std::function<void(int64_t)> set, QButtonGroup** group);
     // An edit whose text is stored only once `valid` accepts it; until then
     // it is marked as wrong.
     QLineEdit* checkedEdit(const char* field, std::string editors::MonitoringState::*member, const char* objectName,

@@ -43,10 +43,13 @@ TestTransmissionPage::TestTransmissionPage(PageContext& ctx, QWidget* parent)
 
     // Type and sending side by side.
     auto* top = new QHBoxLayout;
-    top->addWidget(radios("type", "radiotest", &TestState::type, [this](int64_t id) { state_.type = id; }, nullptr), 1);
+    top->addWidget(form_.radioGroup("type", QStringLiteral("radiotest"), [this] { return state_.type; },
+                                    [this](int64_t id) { state_.type = id; }),
+                   1);
 
     QButtonGroup* sending = nullptr;
-    QGroupBox* sendingBox = radios("sending", "testinterval", &TestState::sending, {}, &sending);
+    QGroupBox* sendingBox =
+        form_.radioGroup("sending", QStringLiteral("testinterval"), [this] { return state_.sending; }, {}, &sending);
     auto* sendGrid = static_cast<QGridLayout*>(sendingBox->layout());
     period_ = new QWidget;
     auto* p = new QHBoxLayout(period_);
@@ -160,19 +163,6 @@ TestTransmissionPage::TestTransmissionPage(PageContext& ctx, QWidget* parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
     retranslate();
-}
-
-QGroupBox* TestTransmissionPage::radios(const char* field, const char* name, int64_t TestState::*member,
-                                        std::function<void(int64_t)> set, QButtonGroup** group)
-{
-    QGroupBox* box = form_.group(field, QLatin1String(name));
-    auto* grid = new QGridLayout(box);
-    QButtonGroup* buttons = form_.radios(field, FormBinding::itemChoices(testKey(field)),
-                                         [this, member] { return state_.*member; }, std::move(set),
-                                         QLatin1String(name), grid);
-    if (group)
-        *group = buttons;
-    return box;
 }
 
 QSpinBox* TestTransmissionPage::spin(const char* field, int64_t TestState::*member, const char* objectName)

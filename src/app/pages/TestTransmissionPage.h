@@ -30,9 +30,6 @@ public:
 private:
     void load(const WorkingRecords& records) override { state_ = editors::showTest(records); }
     std::vector<fields::Problem> save(WorkingRecords& records) override { return editors::storeTest(state_, records); }
-    // A group box of radio buttons, one per item of the field.
-    QGroupBox* radios(const char* field, const char* name, int64_t editors::TestState::*member,
-                      std::function<void(int64_t)> set, QButtonGroup** group);
     QSpinBox* spin(const char* field, int64_t editors::TestState::*member, const char* objectName);
 
     editors::TestState state_;

@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 namespace dm::app {
 
@@ -249,29 +250,43 @@ std::vector<QCheckBox*> FormBinding::bitChecks(std::string_view field, int lo, i
     return boxes;
 }
 
+template <class W>
+W* FormBinding::titled(W* widget, std::string_view field)
+{
+    const std::string f(field);
+    items_.push_back({{}, [this, widget, f] {
+                          const fields::FieldRef ref = fieldAt(key(f));
+                          if constexpr (std::is_same_v<W, QLabel>)
+                              widget->setText(fieldLabelText(*ref.def, language()));
+                          else
+                              widget->setTitle(fieldLabelText(*ref.def, language()));
+                          widget->setToolTip(fieldToolTip(ref, language()));
+                      }});
+    return widget;
+}
+
 QLabel* FormBinding::label(std::string_view field, QWidget* buddy)
 {
     auto* l = new QLabel;
     l->setBuddy(buddy);
-    const std::string f(field);
-    items_.push_back({{}, [this, l, f] {
-                          const fields::FieldRef ref = fieldAt(key(f));
-                          l->setText(fieldLabelText(*ref.def, language()));
-                          l->setToolTip(fieldToolTip(ref, language()));
-                      }});
-    return l;
+    return titled(l, field);
 }
 
 QGroupBox* FormBinding::group(std::string_view field, const QString& objectName)
 {
     auto* box = new QGroupBox;
     box->setObjectName(objectName);
-    const std::string f(field);
-    items_.push_back({{}, [this, box, f] {
-                          const fields::FieldRef ref = fieldAt(key(f));
-                          box->setTitle(fieldLabelText(*ref.def, language()));
-                          box->setToolTip(fieldToolTip(ref, language()));
-                      }});
+    return titled(box, field);
+}
+
+QGroupBox* FormBinding::radioGroup(std::string_view field, const QString& objectName, std::function<int64_t()> get,
+                                   std::function<void(int64_t)> set, QButtonGroup** buttons)
+{
+    QGroupBox* box = group(field, objectName);
+    QButtonGroup* g = radios(field, itemChoices(key(field)), std::move(get), std::move(set), objectName,
+                             new QGridLayout(box));
+    if (buttons)
+        *buttons = g;
     return box;
 }
 

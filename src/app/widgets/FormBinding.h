@@ -62,6 +62,10 @@ public:
     QButtonGroup* radios(std::string_view field, const std::vector<Choice>& choices, std::function<int64_t()> get,
                          std::function<void(int64_t)> set, const QString& objectNamePrefix, QGridLayout* grid,
                          int row = 0);
+    // A group box titled by the field with a radio button for each of its
+    // items (named objectName + "_" + the item's value).
+    QGroupBox* radioGroup(std::string_view field, const QString& objectName, std::function<int64_t()> get,
+                          std::function<void(int64_t)> set, QButtonGroup** buttons = nullptr);
     // The choices of a field's items, labelled by their texts.
     static std::vector<Choice> itemChoices(std::string_view key);
     // Each of the bits lo..hi of a mask field as a check box labelled by `text(bit)`.
@@ -95,6 +99,9 @@ private:
         std::function<void()> texts;
     };
     void commit(const std::string& key, const QString& mergeKey);
+    // Titled (a group box) or labelled (a label) by the field, with its tooltip.
+    template <class W>
+    W* titled(W* widget, std::string_view field);
     QString nameOr(const QString& objectName, std::string_view field) const;
 
     QWidget* owner_;
