@@ -106,6 +106,19 @@ QGroupBox* FormBinding::checkGroup(std::string_view field, std::function<bool&()
     return box;
 }
 
+template <class Box, class T>
+Box* FormBinding::committing(Box* box, std::function<T&()> value, const std::string& field)
+{
+    QObject::connect(box, &Box::valueChanged, owner_, [this, value, field](auto v) {
+        if (filling())
+            return;
+        value() = v;
+        const std::string k = key(field);
+        commit(k, typingMergeKey(k));
+    });
+    return box;
+}
+
 QSpinBox* FormBinding::spin(std::string_view field, std::function<int64_t&()> value, const QString& objectName)
 {
     auto* box = new QSpinBox;
@@ -118,14 +131,7 @@ QSpinBox* FormBinding::spin(std::string_view field, std::function<int64_t&()> va
                           box->setValue(static_cast<int>(std::clamp<int64_t>(value(), box->minimum(), box->maximum())));
                       },
                       [this, box, f] { setupSpinBox(box, fieldAt(key(f)), language()); }});
-    QObject::connect(box, &QSpinBox::valueChanged, owner_, [this, value, f](int v) {
-        if (filling())
-            return;
-        value() = v;
-        const std::string k = key(f);
-        commit(k, typingMergeKey(k));
-    });
-    return box;
+    return committing(box, std::move(value), f);
 }
 
 QDoubleSpinBox* FormBinding::doubleSpin(std::string_view field, std::function<double&()> value,
@@ -139,14 +145,7 @@ QDoubleSpinBox* FormBinding::doubleSpin(std::string_view field, std::function<do
                       [this, box, f, min, max, step, decimals] {
                           setupDoubleSpinBox(box, fieldAt(key(f)), language(), min, max, step, decimals);
                       }});
-    QObject::connect(box, &QDoubleSpinBox::valueChanged, owner_, [this, value, f](double v) {
-        if (filling())
-            return;
-        value() = v;
-        const std::string k = key(f);
-        commit(k, typingMergeKey(k));
-    });
-    return box;
+    return committing(box, std::move(value), f);
 }
 
 QComboBox* FormBinding::combo(std::string_view field, std::function<int64_t&()> value, const QString& objectName)

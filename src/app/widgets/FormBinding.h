@@ -99,6 +99,9 @@ private:
         std::function<void()> texts;
     };
     void commit(const std::string& key, const QString& mergeKey);
+    // A spin box whose value, changed by the user, is stored (typing is one step).
+    template <class Box, class T>
+    Box* committing(Box* box, std::function<T&()> value, const std::string& field);
     // Titled (a group box) or labelled (a label) by the field, with its tooltip.
     template <class W>
     W* titled(W* widget, std::string_view field);
