@@ -1,7 +1,6 @@
 #include "app/pages/ClockPage.h"
 
 #include "app/shell/ConfigEditing.h"
-#include "app/shell/StatusBar.h"
 #include "app/widgets/FieldWidgets.h"
 
 #include <QCheckBox>
@@ -15,18 +14,14 @@
 namespace dm::app {
 
 ClockPage::ClockPage(PageContext& ctx, QWidget* parent)
-    : Page(parent)
-    , editing_(ctx.editing)
-    , statusBar_(ctx.statusBar)
     // The host name lives in NAPIS, the options in OPT.
-    , form_(
-          this, [](std::string_view f) { return (f == "ntp_host" ? "texts." : "options.") + std::string(f); },
-          [this](const std::string& k, const QString& merge) { commit(k, merge); })
+    : FormPage(
+          ctx, "clockpage",
+          [](std::string_view f) { return (f == "ntp_host" ? "texts." : "options.") + std::string(f); }, parent)
 {
-    setObjectName(QStringLiteral("clockpage"));
     auto& s = state_;
-    clock_ = new QGroupBox;
-    auto* f = new QFormLayout(clock_);
+    QGroupBox* clock = form_.uiGroup("DM_UI_PAGE_CLOCK");
+    auto* f = new QFormLayout(clock);
     f->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     QSpinBox* correction = form_.spin("clock_correction_s", [&s]() -> int64_t& { return s.correctionS; },
                                       QStringLiteral("clockcorrect"));
@@ -45,35 +40,10 @@ ClockPage::ClockPage(PageContext& ctx, QWidget* parent)
     n->addRow(form_.label("ntp_host", host), host);
 
     auto* v = new QVBoxLayout(this);
-    v->addWidget(clock_);
+    v->addWidget(clock);
     v->addWidget(ntp);
     v->addStretch(1);
-    state_ = editors::showClock(editing_.records());
     retranslate();
-}
-
-void ClockPage::retranslate()
-{
-    clock_->setTitle(ui("DM_UI_PAGE_CLOCK"));
-    form_.retranslate();
-    showState();
-}
-
-void ClockPage::showConfiguration(const dm::Configuration&) { showState(); }
-
-void ClockPage::showState()
-{
-    state_ = editors::showClock(editing_.records());
-    form_.fill();
-}
-
-void ClockPage::commit(const std::string& k, const QString& merge)
-{
-    const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
-    std::vector<fields::Problem> problems;
-    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeClock(state_, r); }, this, merge);
-    if (!problems.empty())
-        statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
 }
 
 } // namespace dm::app

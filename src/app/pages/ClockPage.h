@@ -3,8 +3,7 @@
 // server's address.
 #pragma once
 
-#include "app/pages/FormBinding.h"
-#include "app/shell/Page.h"
+#include "app/pages/FormPage.h"
 
 #include "core/config/editors/HomeEditors.h"
 
@@ -12,26 +11,16 @@ class QGroupBox;
 
 namespace dm::app {
 
-class ConfigEditing;
-class StatusBar;
-
-class ClockPage : public Page {
+class ClockPage : public FormPage {
     Q_OBJECT
 public:
     explicit ClockPage(PageContext& ctx, QWidget* parent = nullptr);
 
-    void retranslate() override;
-    void showConfiguration(const dm::Configuration& config) override;
-
 private:
-    void showState();
-    void commit(const std::string& key, const QString& merge);
+    void load(const WorkingRecords& records) override { state_ = editors::showClock(records); }
+    std::vector<fields::Problem> save(WorkingRecords& records) override { return editors::storeClock(state_, records); }
 
-    ConfigEditing& editing_;
-    StatusBar& statusBar_;
     editors::ClockState state_;
-    FormBinding form_;
-    QGroupBox* clock_ = nullptr;
 };
 
 } // namespace dm::app

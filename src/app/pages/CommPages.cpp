@@ -141,6 +141,15 @@ private:
     fields::FieldRef field_;
 };
 
+// Choices 0..n-1 with these texts.
+std::vector<FormBinding::Choice> numbered(const std::vector<std::string_view>& textKeys)
+{
+    std::vector<FormBinding::Choice> choices;
+    for (std::size_t i = 0; i < textKeys.size(); ++i)
+        choices.emplace_back(static_cast<int64_t>(i), textKeys[i]);
+    return choices;
+}
+
 void markInvalid(QLineEdit* edit, bool invalid)
 {
     if (edit->property("invalidInput").toBool() == invalid)
@@ -168,206 +177,23 @@ std::vector<SmsCentre> loadSmsCentres()
 
 } // namespace
 
-// ---------------------------------------------------------------- CommPage
-
-CommPage::CommPage(PageContext& ctx, const char* objectName, QWidget* parent)
-    : Page(parent)
-    , editing_(ctx.editing)
-    , statusBar_(ctx.statusBar)
-    , hub_(&ctx.editing)
-{
-    setObjectName(QLatin1String(objectName));
-}
-
-void CommPage::retranslate()
-{
-    // New limits may move a spin box's value: that is no edit.
-    filling_ = true;
-    for (const auto& f : texts_)
-        f();
-    retranslateOwn();
-    filling_ = false;
-    refresh();
-}
-
-void CommPage::showConfiguration(const dm::Configuration&) { refresh(); }
-
-void CommPage::refresh()
-{
-    if (!hub_)
-        return;
-    load(editing_.records());
-    filling_ = true;
-    for (const auto& f : fills_)
-        f();
-    filling_ = false;
-}
-
-void CommPage::commit(const std::string& key, bool typed)
-{
-    if (filling_ || !hub_)
-        return;
-    const fields::FieldRef ref = fieldAt(key);
-    const QString label = qs(fields::fieldLabel(ref, language()));
-    std::vector<fields::Problem> problems;
-    editing_.apply(label, [&](WorkingRecords& r) { problems = save(r); }, this, typed ? typingMergeKey(key) : QString());
-    if (!problems.empty())
-        statusBar_.showError(qs(fields::describeProblem(problems.front(), language())));
-}
-
-QCheckBox* CommPage::check(const std::string& key, Ref<bool> value)
-{
-    auto* box = new QCheckBox;
-    box->setObjectName(QString::fromStdString(key));
-    onRetranslate([box, key] { setupCheckBox(box, fieldAt(key), language()); });
-    onFill([box, value] { box->setChecked(value()); });
-    connect(box, &QCheckBox::toggled, this, [this, key, value](bool on) {
-        if (filling_)
-            return;
-        value() = on;
-        commit(key, false);
-    });
-    return box;
-}
-
-QLineEdit* CommPage::line(const std::string& key, Ref<std::string> value)
-{
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QString::fromStdString(key));
-    onRetranslate([edit, key] { setupLineEdit(edit, fieldAt(key), language()); });
-    onFill([edit, value] {
-        const QString text = qs(value());
-        if (edit->text() != text)
-            edit->setText(text);
-    });
-    connect(edit, &QLineEdit::textEdited, this, [this, key, value](const QString& t) {
-        value() = t.toStdString();
-        commit(key);
-    });
-    return edit;
-}
-
-QSpinBox* CommPage::spin(const std::string& key, Ref<int64_t> value)
-{
-    auto* box = new QSpinBox;
-    box->setObjectName(QString::fromStdString(key));
-    box->setKeyboardTracking(false);
-    onRetranslate([box, key] { setupSpinBox(box, fieldAt(key), language()); });
-    // A loaded value outside the limits shows as the nearest; the record
-    // keeps it until the box is changed.
-    onFill([box, value] { box->setValue(static_cast<int>(std::clamp<int64_t>(value(), box->minimum(), box->maximum()))); });
-    connect(box, &QSpinBox::valueChanged, this, [this, key, value](int v) {
-        if (filling_)
-            return;
-        value() = v;
-        commit(key);
-    });
-    return box;
-}
-
-QComboBox* CommPage::combo(const std::string& key, Ref<int64_t> value)
-{
-    auto* box = new QComboBox;
-    box->setObjectName(QString::fromStdString(key));
-    onRetranslate([box, key] { setupComboBox(box, fieldAt(key), language()); });
-    onFill([box, value] { box->setCurrentIndex(comboIndexOf(box, value())); });
-    connect(box, &QComboBox::activated, this, [this, box, key, value](int i) {
-        value() = box->itemData(i).toLongLong();
-        commit(key, false);
-    });
-    return box;
-}
-
-QGroupBox* CommPage::checkGroup(const std::string& key, std::string_view titleKey, Ref<bool> value)
-{
-    auto* group = new QGroupBox;
-    group->setObjectName(QString::fromStdString(key));
-    group->setCheckable(true);
-    onRetranslate([group, key, titleKey] {
-        group->setTitle(txt(titleKey));
-        group->setToolTip(fieldToolTip(fieldAt(key), language()));
-    });
-    onFill([group, value] { group->setChecked(value()); });
-    connect(group, &QGroupBox::toggled, this, [this, key, value](bool on) {
-        if (filling_)
-            return;
-        value() = on;
-        commit(key, false);
-    });
-    return group;
-}
-
-QButtonGroup* CommPage::radios(const std::string& key, const std::vector<std::string_view>& textKeys,
-                               std::function<int64_t()> get, std::function<void(int64_t)> set, QGridLayout* grid,
-                               int row)
-{
-    auto* group = new QButtonGroup(this);
-    for (std::size_t i = 0; i < textKeys.size(); ++i) {
-        auto* radio = new QRadioButton;
-        radio->setObjectName(QStringLiteral("%1_%2").arg(QString::fromStdString(key)).arg(i));
-        group->addButton(radio, static_cast<int>(i));
-        grid->addWidget(radio, row + static_cast<int>(i), 0, 1, 2);
-        onRetranslate([radio, key, k = textKeys[i]] {
-            radio->setText(txt(k));
-            radio->setToolTip(fieldToolTip(fieldAt(key), language()));
-        });
-    }
-    onFill([group, get] {
-        // A loaded item no button stands for checks none.
-        group->setExclusive(false);
-        for (QAbstractButton* b : group->buttons())
-            b->setChecked(group->id(b) == get());
-        group->setExclusive(true);
-    });
-    connect(group, &QButtonGroup::idClicked, this, [this, key, set](int id) {
-        set(id);
-        commit(key, false);
-    });
-    return group;
-}
-
-QLabel* CommPage::fieldLabel(const std::string& key)
-{
-    auto* label = new QLabel;
-    onRetranslate([label, key] {
-        const fields::FieldRef f = fieldAt(key);
-        label->setText(fieldLabelText(*f.def, language()));
-        label->setToolTip(fieldToolTip(f, language()));
-    });
-    return label;
-}
-
-QLabel* CommPage::uiLabel(std::string_view textKey)
-{
-    auto* label = new QLabel;
-    onRetranslate([label, textKey] { label->setText(txt(textKey)); });
-    return label;
-}
-
-QGroupBox* CommPage::uiGroup(std::string_view titleKey)
-{
-    auto* group = new QGroupBox;
-    onRetranslate([group, titleKey] { group->setTitle(txt(titleKey)); });
-    return group;
-}
-
 // ---------------------------------------------------------------- AccessPage
 
 AccessPage::AccessPage(PageContext& ctx, QWidget* parent)
-    : CommPage(ctx, "accesspage", parent)
+    : FormPage(ctx, "accesspage", {}, parent)
 {
-    auto* options = uiGroup("DM_UI_COMM_OPTIONS");
+    auto* options = form_.uiGroup("DM_UI_COMM_OPTIONS");
     auto* ov = new QVBoxLayout(options);
-    ov->addWidget(check("comm.sms_configuration", [this]() -> bool& { return state_.smsConfiguration; }));
-    ov->addWidget(check("comm.remote_tcp_access", [this]() -> bool& { return state_.remoteTcpAccess; }));
+    ov->addWidget(form_.check("comm.sms_configuration", [this]() -> bool& { return state_.smsConfiguration; }));
+    ov->addWidget(form_.check("comm.remote_tcp_access", [this]() -> bool& { return state_.remoteTcpAccess; }));
 
-    auto* secrets = uiGroup("DM_UI_ACCESS_PASSWORDS");
+    auto* secrets = form_.uiGroup("DM_UI_ACCESS_PASSWORDS");
     auto* g = new QGridLayout(secrets);
     int row = 0;
     auto secret = [&](const std::string& key, std::string& (*member)(editors::AccessState&)) {
-        QLineEdit* edit = line(key, [this, member]() -> std::string& { return member(state_); });
-        onRetranslate([edit] { setOwnValidator(edit, alphanumeric(edit)); });
-        g->addWidget(fieldLabel(key), row, 0);
+        QLineEdit* edit = form_.line(key, [this, member]() -> std::string& { return member(state_); });
+        form_.onRetranslate([edit] { setOwnValidator(edit, alphanumeric(edit)); });
+        g->addWidget(form_.label(key), row, 0);
         g->addWidget(edit, row, 1);
         ++row;
         return edit;
@@ -378,7 +204,7 @@ AccessPage::AccessPage(PageContext& ctx, QWidget* parent)
     key->setMinimumWidth(key->fontMetrics().horizontalAdvance(QLatin1Char('W')) * 18);
     auto* generate = new QPushButton;
     generate->setObjectName(QStringLiteral("generatekey"));
-    onRetranslate([generate] {
+    form_.onRetranslate([generate] {
         generate->setText(txt("DM_UI_ACCESS_GENERATE"));
         generate->setToolTip(txt("DM_UI_ACCESS_GENERATE_TIP"));
     });
@@ -391,7 +217,7 @@ AccessPage::AccessPage(PageContext& ctx, QWidget* parent)
         });
         key->setText(qs(state_.tcpKey));
         // A step of its own, not merged with typing in the key's edit.
-        commit("comm.tcp_key", false);
+        commit("comm.tcp_key");
     });
 
     auto* v = new QVBoxLayout(this);
@@ -404,34 +230,34 @@ AccessPage::AccessPage(PageContext& ctx, QWidget* parent)
 // ---------------------------------------------------------------- GsmPage
 
 GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
-    : CommPage(ctx, "gsmpage", parent)
+    : FormPage(ctx, "gsmpage", {}, parent)
     , centres_(loadSmsCentres())
 {
     auto labelled = [this](QGridLayout* g, int row, const std::string& key, QWidget* w) {
-        g->addWidget(fieldLabel(key), row, 0);
+        g->addWidget(form_.label(key), row, 0);
         g->addWidget(w, row, 1);
     };
     auto num = [this](const char* key, int64_t editors::GsmState::*member) {
-        return spin(std::string("options.") + key, [this, member]() -> int64_t& { return state_.*member; });
+        return form_.spin(std::string("options.") + key, [this, member]() -> int64_t& { return state_.*member; });
     };
     auto text = [this](const char* key, std::string editors::GsmState::*member) {
-        return line(std::string("options.") + key, [this, member]() -> std::string& { return state_.*member; });
+        return form_.line(std::string("options.") + key, [this, member]() -> std::string& { return state_.*member; });
     };
     auto flag = [this](std::string_view key) {
         const std::size_t i = editors::gsmFlagIndex(key);
-        return check("options." + std::string(key), [this, i]() -> bool& { return state_.flags[i]; });
+        return form_.check("options." + std::string(key), [this, i]() -> bool& { return state_.flags[i]; });
     };
 
     // The SIM card.
-    auto* sim = uiGroup("DM_UI_GSM_SIM");
+    auto* sim = form_.uiGroup("DM_UI_GSM_SIM");
     auto* sg = new QGridLayout(sim);
     labelled(sg, 0, "options.object_name", text("object_name", &editors::GsmState::objectName));
     QLineEdit* pin = text("sim_pin", &editors::GsmState::simPin);
-    onRetranslate([pin] {
+    form_.onRetranslate([pin] {
         setOwnValidator(pin, new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,4}")), pin));
     });
     labelled(sg, 1, "options.sim_pin", pin);
-    pinHint_ = uiLabel("DM_UI_GSM_PIN_EMPTY");
+    pinHint_ = form_.uiLabel("DM_UI_GSM_PIN_EMPTY");
     pinHint_->setObjectName(QStringLiteral("pinhint"));
     pinHint_->setWordWrap(true);
     sg->addWidget(pinHint_, 2, 1);
@@ -439,7 +265,7 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
         const std::size_t n = state_.simPin.size();
         pinHint_->setVisible(n > 0 && n < 4);
     };
-    onFill(showHint);
+    form_.onFill(showHint);
     connect(pin, &QLineEdit::textEdited, this, showHint);
     labelled(sg, 3, "options.sim_number", text("sim_number", &editors::GsmState::simNumber));
 
@@ -451,8 +277,8 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
     centre_->setObjectName(QStringLiteral("centrum_combo"));
     for (const SmsCentre& c : centres_)
         centre_->addItem(qs(c.name), qs(c.number));
-    onRetranslate([this] { centre_->setToolTip(fieldToolTip(fieldAt("options.sms_centre"), language())); });
-    onFill([this] { fillSmsCentre(); });
+    form_.onRetranslate([this] { centre_->setToolTip(fieldToolTip(fieldAt("options.sms_centre"), language())); });
+    form_.onFill([this] { fillSmsCentre(); });
     connect(number, &QLineEdit::textEdited, this, [this] { fillSmsCentre(); });
     connect(centre_, &QComboBox::activated, this, [this, number](int i) {
         const QString chosen = centre_->itemData(i).toString();
@@ -463,26 +289,27 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
         }
         number->setText(chosen);
         state_.smsCentre = chosen.toStdString();
-        commit("options.sms_centre", false);
+        commit("options.sms_centre");
     });
     auto* centreRow = new QHBoxLayout;
     centreRow->addWidget(number, 1);
     centreRow->addWidget(centre_, 1);
-    sg->addWidget(fieldLabel("options.sms_centre"), 4, 0);
+    sg->addWidget(form_.label("options.sms_centre"), 4, 0);
     sg->addLayout(centreRow, 4, 1);
     sg->setColumnStretch(1, 1);
 
     // Calls.
-    auto* calls = uiGroup("DM_UI_GSM_CALLS");
+    auto* calls = form_.uiGroup("DM_UI_GSM_CALLS");
     auto* cg = new QGridLayout(calls);
-    cg->addWidget(fieldLabel("options.call_answering"), 0, 0, 1, 2);
-    radios("options.call_answering", {"DM_UI_GSM_CALLS_REJECT", "DM_UI_GSM_CALLS_ANSWER"},
-           [this] { return state_.callAnswering; }, [this](int64_t i) { state_.callAnswering = i; }, cg, 1);
+    cg->addWidget(form_.label("options.call_answering"), 0, 0, 1, 2);
+    form_.radios("options.call_answering", numbered({"DM_UI_GSM_CALLS_REJECT", "DM_UI_GSM_CALLS_ANSWER"}),
+                 [this] { return state_.callAnswering; }, [this](int64_t i) { state_.callAnswering = i; },
+                 QStringLiteral("options.call_answering"), cg, 1);
     labelled(cg, 3, "options.call_answer_time", num("call_answer_time", &editors::GsmState::callAnswerTime));
     labelled(cg, 4, "options.call_time_s", num("call_time_s", &editors::GsmState::callTimeS));
     labelled(cg, 5, "options.clip_time_s", num("clip_time_s", &editors::GsmState::clipTimeS));
     labelled(cg, 6, "options.daily_call_limit", num("daily_call_limit", &editors::GsmState::dailyCallLimit));
-    auto* noLimit = uiLabel("DM_UI_GSM_NO_LIMIT");
+    auto* noLimit = form_.uiLabel("DM_UI_GSM_NO_LIMIT");
     noLimit->setWordWrap(true);
     cg->addWidget(noLimit, 7, 0, 1, 2);
     cg->addWidget(flag("calling"), 8, 0, 1, 2);
@@ -490,7 +317,7 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
     cg->addWidget(flag("hash_ends_notification"), 10, 0, 1, 2);
 
     // SMS.
-    auto* sms = uiGroup("DM_UI_GSM_SMS");
+    auto* sms = form_.uiGroup("DM_UI_GSM_SMS");
     auto* mg = new QGridLayout(sms);
     labelled(mg, 0, "options.daily_sms_limit", num("daily_sms_limit", &editors::GsmState::dailySmsLimit));
     labelled(mg, 1, "options.sms_confirmation_wait_s", num("sms_confirmation_wait_s", &editors::GsmState::smsWaitS));
@@ -500,7 +327,7 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
         mg->addWidget(flag(k), row++, 0, 1, 2);
 
     // The prepaid account.
-    auto* prepaid = uiGroup("DM_UI_GSM_PREPAID");
+    auto* prepaid = form_.uiGroup("DM_UI_GSM_PREPAID");
     prepaid->setObjectName(QStringLiteral("prepaidgroup"));
     auto* pg = new QGridLayout(prepaid);
     pg->addWidget(flag("prepaid_check"), 0, 0, 1, 2);
@@ -509,7 +336,7 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
     pg->addWidget(flag("balance_every_7_days"), 3, 0, 1, 2);
 
     // The modem and the troubles it reports.
-    auto* modem = uiGroup("DM_UI_GSM_MODEM");
+    auto* modem = form_.uiGroup("DM_UI_GSM_MODEM");
     auto* dg = new QGridLayout(modem);
     row = 0;
     for (std::string_view k : {"no_sim_card", "no_jamming_monitoring", "no_low_gsm_signal_trouble", "no_gprs_trouble",
@@ -518,30 +345,32 @@ GsmPage::GsmPage(PageContext& ctx, QWidget* parent)
     labelled(dg, row++, "options.no_ac_delay", num("no_ac_delay", &editors::GsmState::noAcDelay));
 
     // The server connection and the mobile application.
-    QGroupBox* server = checkGroup("options.server_connection", "DM_F_OPT_SERVER_CONNECTION",
-                                   [this]() -> bool& { return state_.serverEnabled; });
+    QGroupBox* server = form_.checkGroup("options.server_connection", [this]() -> bool& { return state_.serverEnabled; },
+                                         {}, "DM_F_OPT_SERVER_CONNECTION");
     auto* vg = new QGridLayout(server);
-    radios("options.server_connection", {"DM_E_SERVER_PERMANENT", "DM_E_SERVER_ON_REQUEST"},
-           [this] { return int64_t{state_.serverType}; }, [this](int64_t i) { state_.serverType = static_cast<int>(i); },
-           vg, 0);
-    auto* app = uiGroup("DM_UI_GSM_APP");
+    form_.radios("options.server_connection", numbered({"DM_E_SERVER_PERMANENT", "DM_E_SERVER_ON_REQUEST"}),
+                 [this] { return int64_t{state_.serverType}; },
+                 [this](int64_t i) { state_.serverType = static_cast<int>(i); },
+                 QStringLiteral("options.server_connection"), vg, 0);
+    auto* app = form_.uiGroup("DM_UI_GSM_APP");
     auto* ag = new QVBoxLayout(app);
     for (std::string_view k : {"push", "no_server_trouble", "local_app_connections"})
         ag->addWidget(flag(k));
 
     // Lost radio detectors.
-    auto* lost = uiGroup("DM_UI_GSM_DETECTOR_LOST");
+    auto* lost = form_.uiGroup("DM_UI_GSM_DETECTOR_LOST");
     auto* lg = new QGridLayout(lost);
     const fields::FieldRef lostField = fieldAt("options.detector_lost_disarmed");
     std::vector<std::string_view> lostItems;
     for (const fields::EnumItem& item : lostField.def->items)
         lostItems.push_back(item.labelKey);
-    lg->addWidget(fieldLabel("options.detector_lost_disarmed"), 0, 0, 1, 2);
-    radios("options.detector_lost_disarmed", lostItems, [this] { return state_.detectorLost; },
-           [this](int64_t i) { state_.detectorLost = i; }, lg, 1);
-    lg->addWidget(fieldLabel("options.detector_lost_choice"), 3, 0, 1, 2);
-    radios("options.detector_lost_choice", lostItems, [this] { return state_.detectorLostSecond; },
-           [this](int64_t i) { state_.detectorLostSecond = i; }, lg, 4);
+    lg->addWidget(form_.label("options.detector_lost_disarmed"), 0, 0, 1, 2);
+    form_.radios("options.detector_lost_disarmed", numbered(lostItems), [this] { return state_.detectorLost; },
+                 [this](int64_t i) { state_.detectorLost = i; }, QStringLiteral("options.detector_lost_disarmed"), lg, 1);
+    lg->addWidget(form_.label("options.detector_lost_choice"), 3, 0, 1, 2);
+    form_.radios("options.detector_lost_choice", numbered(lostItems), [this] { return state_.detectorLostSecond; },
+                 [this](int64_t i) { state_.detectorLostSecond = i; }, QStringLiteral("options.detector_lost_choice"),
+                 lg, 4);
 
     auto* v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
@@ -567,37 +396,38 @@ void GsmPage::fillSmsCentre()
 // ---------------------------------------------------------------- WifiPage
 
 WifiPage::WifiPage(PageContext& ctx, QWidget* parent)
-    : CommPage(ctx, "wifipage", parent)
+    : FormPage(ctx, "wifipage", {}, parent)
 {
-    QGroupBox* active = checkGroup("wifi.mode", "DM_UI_WIFI_ACTIVE", [this]() -> bool& { return state_.active; });
+    QGroupBox* active = form_.checkGroup("wifi.mode", [this]() -> bool& { return state_.active; },
+                                         {}, "DM_UI_WIFI_ACTIVE");
     auto* ag = new QGridLayout(active);
-    auto* mode = new QGroupBox;
-    onRetranslate([mode] { mode->setTitle(fieldLabelText(*fieldAt("wifi.mode").def, language())); });
+    QGroupBox* mode = form_.group("wifi.mode");
     auto* mg = new QGridLayout(mode);
     std::vector<std::string_view> modes;
     for (const fields::EnumItem& item : fieldAt("wifi.mode").def->items)
         if (item.raw > 0)
             modes.push_back(item.labelKey);
-    radios("wifi.mode", modes, [this] { return int64_t{state_.mode}; },
-           [this](int64_t i) { state_.mode = static_cast<int>(i); }, mg, 0);
+    form_.radios("wifi.mode", numbered(modes), [this] { return int64_t{state_.mode}; },
+                 [this](int64_t i) { state_.mode = static_cast<int>(i); }, QStringLiteral("wifi.mode"), mg, 0);
     ag->addWidget(mode, 0, 0, 1, 2);
-    ag->addWidget(fieldLabel("wifi.ssid"), 1, 0);
-    ag->addWidget(line("wifi.ssid", [this]() -> std::string& { return state_.ssid; }), 1, 1);
-    ag->addWidget(fieldLabel("wifi.wpa_key"), 2, 0);
-    ag->addWidget(line("wifi.wpa_key", [this]() -> std::string& { return state_.wpaKey; }), 2, 1);
-    ag->addWidget(fieldLabel("wifi.channel"), 3, 0);
-    ag->addWidget(spin("wifi.channel", [this]() -> int64_t& { return state_.channel; }), 3, 1);
+    ag->addWidget(form_.label("wifi.ssid"), 1, 0);
+    ag->addWidget(form_.line("wifi.ssid", [this]() -> std::string& { return state_.ssid; }), 1, 1);
+    ag->addWidget(form_.label("wifi.wpa_key"), 2, 0);
+    ag->addWidget(form_.line("wifi.wpa_key", [this]() -> std::string& { return state_.wpaKey; }), 2, 1);
+    ag->addWidget(form_.label("wifi.channel"), 3, 0);
+    ag->addWidget(form_.spin("wifi.channel", [this]() -> int64_t& { return state_.channel; }), 3, 1);
     ag->setColumnStretch(1, 1);
 
-    QGroupBox* fixed = checkGroup("wifi.static_ip", "DM_F_WIFI_STATIC_IP", [this]() -> bool& { return state_.staticIp; });
+    QGroupBox* fixed = form_.checkGroup("wifi.static_ip", [this]() -> bool& { return state_.staticIp; },
+                                        {}, "DM_F_WIFI_STATIC_IP");
     auto* fg = new QGridLayout(fixed);
     for (std::size_t i = 0; i < editors::kWifiAddresses.size(); ++i) {
         const std::string key = "wifi." + std::string(editors::kWifiAddresses[i]);
         auto* edit = new QLineEdit;
         edit->setObjectName(QString::fromStdString(key));
         edit->setValidator(new Ipv4Validator(fieldAt(key), edit));
-        onRetranslate([edit, key] { edit->setToolTip(fieldToolTip(fieldAt(key), language())); });
-        onFill([this, edit, i] {
+        form_.onRetranslate([edit, key] { edit->setToolTip(fieldToolTip(fieldAt(key), language())); });
+        form_.onFill([this, edit, i] {
             edit->setText(qs(state_.addresses[i]));
             markInvalid(edit, false);
         });
@@ -607,18 +437,18 @@ WifiPage::WifiPage(PageContext& ctx, QWidget* parent)
             if (!edit->hasAcceptableInput())
                 return;
             state_.addresses[i] = t.toStdString();
-            commit(key);
+            commit(key, typingMergeKey(key));
         });
-        fg->addWidget(fieldLabel(key), static_cast<int>(i), 0);
+        fg->addWidget(form_.label(key), static_cast<int>(i), 0);
         fg->addWidget(edit, static_cast<int>(i), 1);
     }
     fg->setColumnStretch(1, 1);
 
-    auto* troubles = uiGroup("DM_UI_WIFI_TROUBLES");
+    auto* troubles = form_.uiGroup("DM_UI_WIFI_TROUBLES");
     troubles->setObjectName(QStringLiteral("wififaillist"));
     auto* tv = new QVBoxLayout(troubles);
     for (std::size_t i = 0; i < editors::kWifiOptions.size(); ++i)
-        tv->addWidget(check("options." + std::string(editors::kWifiOptions[i]),
+        tv->addWidget(form_.check("options." + std::string(editors::kWifiOptions[i]),
                             [this, i]() -> bool& { return state_.options[i]; }));
 
     auto* v = new QVBoxLayout(this);
@@ -630,9 +460,10 @@ WifiPage::WifiPage(PageContext& ctx, QWidget* parent)
 // ---------------------------------------------------------------- EmailPage
 
 EmailPage::EmailPage(PageContext& ctx, QWidget* parent)
-    : CommPage(ctx, "emailpage", parent)
+    : FormPage(ctx, "emailpage", {}, parent)
 {
-    QGroupBox* active = checkGroup("smtp.active", "DM_F_SMTP_ACTIVE", [this]() -> bool& { return state_.active; });
+    QGroupBox* active = form_.checkGroup("smtp.active", [this]() -> bool& { return state_.active; },
+                                         {}, "DM_F_SMTP_ACTIVE");
     auto* g = new QGridLayout(active);
 
     grid_ = new QTableWidget(RowCount, 2);
@@ -642,16 +473,16 @@ EmailPage::EmailPage(PageContext& ctx, QWidget* parent)
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->horizontalHeader()->setStretchLastSection(true);
     auto text = [this](const char* key, std::string editors::EmailState::*member) {
-        return line(std::string("smtp.") + key, [this, member]() -> std::string& { return state_.*member; });
+        return form_.line(std::string("smtp.") + key, [this, member]() -> std::string& { return state_.*member; });
     };
     grid_->setCellWidget(RowServer, 1, text("server", &editors::EmailState::server));
-    grid_->setCellWidget(RowPort, 1, spin("smtp.port", [this]() -> int64_t& { return state_.port; }));
+    grid_->setCellWidget(RowPort, 1, form_.spin("smtp.port", [this]() -> int64_t& { return state_.port; }));
     grid_->setCellWidget(RowUser, 1, text("user", &editors::EmailState::user));
     grid_->setCellWidget(RowPassword, 1, text("password", &editors::EmailState::password));
     grid_->setCellWidget(RowSenderAddress, 1, text("sender_address", &editors::EmailState::senderAddress));
     grid_->setCellWidget(RowSenderName, 1, text("sender_name", &editors::EmailState::senderName));
-    QCheckBox* sms = check("smtp.sms_on_failure", [this]() -> bool& { return state_.smsOnFailure; });
-    onRetranslate([sms] { sms->setText(QString()); }); // the row says what it is
+    QCheckBox* sms = form_.check("smtp.sms_on_failure", [this]() -> bool& { return state_.smsOnFailure; });
+    form_.onRetranslate([sms] { sms->setText(QString()); }); // the row says what it is
     grid_->setCellWidget(RowSmsOnFailure, 1, sms);
     for (int r = 0; r < RowCount; ++r) {
         auto* item = new QTableWidgetItem;
@@ -667,11 +498,11 @@ EmailPage::EmailPage(PageContext& ctx, QWidget* parent)
     grid_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     g->addWidget(grid_, 0, 0, 1, 2);
 
-    g->addWidget(check("smtp.via_server_account", [this]() -> bool& { return state_.viaServerAccount; }), 1, 0, 1, 2);
-    g->addWidget(fieldLabel("smtp.security"), 2, 0);
-    g->addWidget(combo("smtp.security", [this]() -> int64_t& { return state_.security; }), 2, 1);
-    g->addWidget(fieldLabel("smtp.email_counter"), 3, 0);
-    g->addWidget(spin("smtp.email_counter", [this]() -> int64_t& { return state_.counter; }), 3, 1);
+    g->addWidget(form_.check("smtp.via_server_account", [this]() -> bool& { return state_.viaServerAccount; }), 1, 0, 1, 2);
+    g->addWidget(form_.label("smtp.security"), 2, 0);
+    g->addWidget(form_.combo("smtp.security", [this]() -> int64_t& { return state_.security; }), 2, 1);
+    g->addWidget(form_.label("smtp.email_counter"), 3, 0);
+    g->addWidget(form_.spin("smtp.email_counter", [this]() -> int64_t& { return state_.counter; }), 3, 1);
     g->setColumnStretch(1, 1);
 
     auto* content = new QWidget;
@@ -732,7 +563,7 @@ public:
 } // namespace
 
 PhoneBookPage::PhoneBookPage(PageContext& ctx, QWidget* parent)
-    : CommPage(ctx, "phonebookpage", parent)
+    : FormPage(ctx, "phonebookpage", {}, parent)
 {
     grid_ = new QTableWidget(editors::kPhoneBookEntries, ColCount);
     grid_->setObjectName(QStringLiteral("telefony"));
@@ -750,7 +581,7 @@ PhoneBookPage::PhoneBookPage(PageContext& ctx, QWidget* parent)
         for (int c = ColName; c < ColCount; ++c)
             grid_->setItem(r, c, new QTableWidgetItem);
     }
-    onFill([this] {
+    form_.onFill([this] {
         for (int r = 0; r < editors::kPhoneBookEntries; ++r) {
             const editors::PhoneBookEntry& e = state_[static_cast<std::size_t>(r)];
             grid_->item(r, ColName)->setText(qs(e.name));
@@ -759,7 +590,7 @@ PhoneBookPage::PhoneBookPage(PageContext& ctx, QWidget* parent)
         }
     });
     connect(grid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (!filling_ && item->column() != ColNumber)
+        if (!filling() && item->column() != ColNumber)
             cellEdited(item->row(), item->column());
     });
     auto* v = new QVBoxLayout(this);
@@ -775,7 +606,7 @@ void PhoneBookPage::cellEdited(int row, int column)
     const std::string text = grid_->item(row, column)->text().toStdString();
     (column == ColName ? e.name : column == ColPhone ? e.number : e.email) = text;
     // Each cell edited is an undo step of its own.
-    commit(phoneBookKey(row + 1, column), false);
+    commit(phoneBookKey(row + 1, column));
 }
 
 void PhoneBookPage::retranslateOwn()

@@ -1,19 +1,13 @@
 // The communication pages: access passwords and the TCP/IP key
 // ("accesspage"), the GSM options ("gsmpage"), Wi-Fi ("wifipage"), the
 // e-mail account ("emailpage") and the phone book ("phonebookpage").
-//
-// Each keeps the state its core editor shows, binds its widgets to that
-// state and stores the state through ConfigEditing at every change; the
-// shell shows the page again when undo, redo or another page changed a
-// section it edits.
 #pragma once
 
-#include "app/shell/Page.h"
+#include "app/pages/FormPage.h"
 
 #include "core/config/SmsCentres.h"
 #include "core/config/editors/CommEditors.h"
 
-#include <QPointer>
 
 #include <functional>
 #include <string>
@@ -36,67 +30,7 @@ namespace dm::app {
 class ConfigEditing;
 class StatusBar;
 
-// What the five pages share: bindings of widgets to the state, filled on
-// show and set up again from the tables on a language switch.
-class CommPage : public Page {
-    Q_OBJECT
-public:
-    CommPage(PageContext& ctx, const char* objectName, QWidget* parent = nullptr);
-
-    void retranslate() override;
-    void showConfiguration(const dm::Configuration& config) override;
-    void storeConfiguration(dm::Configuration&) override {}
-
-protected:
-    template <class T>
-    using Ref = std::function<T&()>;
-
-    // The state from the records, and the state into them.
-    virtual void load(const WorkingRecords& records) = 0;
-    virtual std::vector<fields::Problem> save(WorkingRecords& records) = 0;
-    // Texts of the page's own (titles, headers) in the active language.
-    virtual void retranslateOwn() {}
-
-    // Stores the state as one undo step labelled with the field's label;
-    // typing into one field merges into one step (`typed`), a choice is a
-    // step of its own.
-    void commit(const std::string& key, bool typed = true);
-    // Shows the records again (after a rule changed what is shown).
-    void refresh();
-
-    QCheckBox* check(const std::string& key, Ref<bool> value);
-    QLineEdit* line(const std::string& key, Ref<std::string> value);
-    QSpinBox* spin(const std::string& key, Ref<int64_t> value);
-    QComboBox* combo(const std::string& key, Ref<int64_t> value);
-    // A group box whose check box is a state flag (the "active" boxes).
-    QGroupBox* checkGroup(const std::string& key, std::string_view titleKey, Ref<bool> value);
-    // Radio buttons for items 0..n-1 of a choice, with these texts, put
-    // into `grid` one per row from `row` on.
-    QButtonGroup* radios(const std::string& key, const std::vector<std::string_view>& textKeys,
-                         std::function<int64_t()> get, std::function<void(int64_t)> set, QGridLayout* grid,
-                         int row);
-    // A label with the field's label text (or a window text).
-    QLabel* fieldLabel(const std::string& key);
-    QLabel* uiLabel(std::string_view textKey);
-    QGroupBox* uiGroup(std::string_view titleKey);
-
-    // Called after the state was filled into the widgets.
-    void onFill(std::function<void()> f) { fills_.push_back(std::move(f)); }
-    void onRetranslate(std::function<void()> f) { texts_.push_back(std::move(f)); }
-
-    ConfigEditing& editing_;
-    StatusBar& statusBar_;
-    bool filling_ = false;
-    // The hub goes before the window's widgets do; an open cell editor
-    // that commits as the window closes must find nothing to store into.
-    QPointer<ConfigEditing> hub_;
-
-private:
-    std::vector<std::function<void()>> fills_;
-    std::vector<std::function<void()>> texts_;
-};
-
-class AccessPage : public CommPage {
+class AccessPage : public FormPage {
     Q_OBJECT
 public:
     explicit AccessPage(PageContext& ctx, QWidget* parent = nullptr);
@@ -108,7 +42,7 @@ private:
     editors::AccessState state_;
 };
 
-class GsmPage : public CommPage {
+class GsmPage : public FormPage {
     Q_OBJECT
 public:
     explicit GsmPage(PageContext& ctx, QWidget* parent = nullptr);
@@ -127,7 +61,7 @@ private:
     QLabel* pinHint_ = nullptr;
 };
 
-class WifiPage : public CommPage {
+class WifiPage : public FormPage {
     Q_OBJECT
 public:
     explicit WifiPage(PageContext& ctx, QWidget* parent = nullptr);
@@ -139,7 +73,7 @@ private:
     editors::WifiState state_;
 };
 
-class EmailPage : public CommPage {
+class EmailPage : public FormPage {
     Q_OBJECT
 public:
     explicit EmailPage(PageContext& ctx, QWidget* parent = nullptr);
@@ -156,7 +90,7 @@ private:
     QTableWidget* grid_ = nullptr;
 };
 
-class PhoneBookPage : public CommPage {
+class PhoneBookPage : public FormPage {
     Q_OBJECT
 public:
     explicit PhoneBookPage(PageContext& ctx, QWidget* parent = nullptr);

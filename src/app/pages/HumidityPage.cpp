@@ -1,7 +1,6 @@
 #include "app/pages/HumidityPage.h"
 
 #include "app/shell/ConfigEditing.h"
-#include "app/shell/StatusBar.h"
 #include "app/widgets/FieldWidgets.h"
 #include "app/widgets/NotificationDialog.h"
 
@@ -27,14 +26,8 @@ constexpr const char* kNotifications[] = {"alarm_a_notification", "alarm_b_notif
 } // namespace
 
 HumidityPage::HumidityPage(PageContext& ctx, QWidget* parent)
-    : Page(parent)
-    , editing_(ctx.editing)
-    , statusBar_(ctx.statusBar)
-    , form_(
-          this, [this](std::string_view f) { return editors::humidityKey(sensor_, f); },
-          [this](const std::string& k, const QString& merge) { commit(k, merge); })
+    : FormPage(ctx, "humiditypage", [this](std::string_view f) { return editors::humidityKey(sensor_, f); }, parent)
 {
-    setObjectName(QStringLiteral("humiditypage"));
     auto& s = state_;
 
     sensorLabel_ = new QLabel;
@@ -99,11 +92,14 @@ HumidityPage::HumidityPage(PageContext& ctx, QWidget* parent)
     v->addWidget(options_);
     v->addStretch(1);
 
-    state_ = editors::showHumidity(editing_.records(), sensor_);
+    form_.onFill([this] {
+        const QSignalBlocker b(sensorCombo_);
+        sensorCombo_->setCurrentIndex(sensor_ - 1);
+    });
     retranslate();
 }
 
-void HumidityPage::retranslate()
+void HumidityPage::retranslateOwn()
 {
     sensorLabel_->setText(ui("DM_UI_HUM_SENSOR"));
     {
@@ -121,8 +117,6 @@ void HumidityPage::retranslate()
         const fields::FieldRef text = fieldAt(editors::humidityKey(sensor_, std::string(kNotifications[i]) + ".text"));
         notify_[i]->setToolTip(QString::fromStdString(trFallback(text.pathLabelKeys.back(), language())));
     }
-    form_.retranslate();
-    showState();
 }
 
 void HumidityPage::selectSensor(int k)
@@ -132,28 +126,14 @@ void HumidityPage::selectSensor(int k)
     retranslate();
 }
 
-void HumidityPage::showConfiguration(const dm::Configuration&) { showState(); }
-
-void HumidityPage::showState()
+bool HumidityPage::commit(const std::string& key, const QString& mergeKey)
 {
-    state_ = editors::showHumidity(editing_.records(), sensor_);
-    {
-        const QSignalBlocker b(sensorCombo_);
-        sensorCombo_->setCurrentIndex(sensor_ - 1);
-    }
-    form_.fill();
-}
-
-void HumidityPage::commit(const std::string& k, const QString& merge)
-{
-    const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
-    std::vector<fields::Problem> problems;
-    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeHumidity(state_, r, sensor_); }, this,
-                   merge);
-    if (!problems.empty())
-        statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
-    // A value past the field's limits lands on them.
-    showState();
+    // A value past the field's limits lands on them (a refusal shows
+    // the records again already).
+    const bool stored = FormPage::commit(key, mergeKey);
+    if (stored)
+        refresh();
+    return stored;
 }
 
 void HumidityPage::openNotification(std::size_t which)

@@ -3,8 +3,7 @@
 // for its alarms (a), (b) and its failure.
 #pragma once
 
-#include "app/pages/FormBinding.h"
-#include "app/shell/Page.h"
+#include "app/pages/FormPage.h"
 
 #include "core/config/editors/HomeEditors.h"
 
@@ -17,30 +16,26 @@ class QPushButton;
 
 namespace dm::app {
 
-class ConfigEditing;
-class StatusBar;
-
-class HumidityPage : public Page {
+class HumidityPage : public FormPage {
     Q_OBJECT
 public:
     explicit HumidityPage(PageContext& ctx, QWidget* parent = nullptr);
-
-    void retranslate() override;
-    void showConfiguration(const dm::Configuration& config) override;
 
     int sensor() const { return sensor_; }
     void selectSensor(int k);
 
 private:
-    void showState();
-    void commit(const std::string& key, const QString& merge);
+    void load(const WorkingRecords& records) override { state_ = editors::showHumidity(records, sensor_); }
+    std::vector<fields::Problem> save(WorkingRecords& records) override
+    {
+        return editors::storeHumidity(state_, records, sensor_);
+    }
+    void retranslateOwn() override;
+    bool commit(const std::string& key, const QString& mergeKey) override;
     void openNotification(std::size_t which);
 
-    ConfigEditing& editing_;
-    StatusBar& statusBar_;
     int sensor_ = 1;
     editors::HumidityState state_;
-    FormBinding form_;
 
     QLabel* sensorLabel_ = nullptr;
     QComboBox* sensorCombo_ = nullptr;

@@ -23,15 +23,21 @@ const char* const kKey = "texts.installer_note";
 } // namespace
 
 InstallerNotePage::InstallerNotePage(PageContext& ctx, QWidget* parent)
-    : Page(parent)
-    , editing_(ctx.editing)
-    , statusBar_(ctx.statusBar)
+    : FormPage(ctx, "notepage", {}, parent)
 {
-    setObjectName(QStringLiteral("notepage"));
-    title_ = new QLabel;
     edit_ = new QPlainTextEdit;
     edit_->setObjectName(QStringLiteral("infomemo"));
-    title_->setBuddy(edit_);
+    title_ = form_.label(kKey, edit_);
+    form_.onRetranslate([this] { edit_->setToolTip(fieldToolTip(fieldAt(kKey), language())); });
+    form_.onFill([this] {
+        const QString note = QString::fromStdString(note_);
+        if (note != edit_->toPlainText()) {
+            const QSignalBlocker b(edit_);
+            edit_->setPlainText(note);
+        }
+        accepted_ = note;
+        showCount();
+    });
     count_ = new QLabel;
     count_->setObjectName(QStringLiteral("notecount"));
     count_->setAlignment(Qt::AlignRight);
@@ -42,26 +48,13 @@ InstallerNotePage::InstallerNotePage(PageContext& ctx, QWidget* parent)
     v->addWidget(edit_, 1);
     v->addWidget(count_);
     retranslate();
-    showConfiguration(editing_.config());
 }
 
-void InstallerNotePage::retranslate()
-{
-    const fields::FieldRef f = fieldAt(kKey);
-    title_->setText(fieldLabelText(*f.def, language()));
-    edit_->setToolTip(fieldToolTip(f, language()));
-    showCount();
-}
+void InstallerNotePage::load(const WorkingRecords& records) { note_ = editors::showInstallerNote(records); }
 
-void InstallerNotePage::showConfiguration(const dm::Configuration&)
+std::vector<fields::Problem> InstallerNotePage::save(WorkingRecords& records)
 {
-    const QString note = QString::fromStdString(editors::showInstallerNote(editing_.records()));
-    if (note != edit_->toPlainText()) {
-        const QSignalBlocker b(edit_);
-        edit_->setPlainText(note);
-    }
-    accepted_ = note;
-    showCount();
+    return editors::storeInstallerNote(note_, records);
 }
 
 void InstallerNotePage::edited()
@@ -83,13 +76,9 @@ void InstallerNotePage::edited()
         return;
     }
     accepted_ = text;
-    const QString label = fieldLabelText(*fieldAt(kKey).def, language());
-    std::vector<fields::Problem> problems;
+    note_ = utf8;
     // Typing into the note is one step until the page is left.
-    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeInstallerNote(utf8, r); }, this,
-                   QString::fromLatin1(kKey));
-    if (!problems.empty())
-        statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
+    commit(kKey, QString::fromLatin1(kKey));
     showCount();
 }
 

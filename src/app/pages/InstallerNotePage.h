@@ -2,7 +2,7 @@
 // at most 512 characters of the panel's code page, with the count shown.
 #pragma once
 
-#include "app/shell/Page.h"
+#include "app/pages/FormPage.h"
 
 #include <QString>
 
@@ -11,16 +11,10 @@ class QPlainTextEdit;
 
 namespace dm::app {
 
-class ConfigEditing;
-class StatusBar;
-
-class InstallerNotePage : public Page {
+class InstallerNotePage : public FormPage {
     Q_OBJECT
 public:
     explicit InstallerNotePage(PageContext& ctx, QWidget* parent = nullptr);
-
-    void retranslate() override;
-    void showConfiguration(const dm::Configuration& config) override;
 
     QPlainTextEdit* editor() const { return edit_; }
 
@@ -28,11 +22,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void load(const WorkingRecords& records) override;
+    std::vector<fields::Problem> save(WorkingRecords& records) override;
     void edited();
     void showCount();
 
-    ConfigEditing& editing_;
-    StatusBar& statusBar_;
+    std::string note_;
     QLabel* title_ = nullptr;
     QPlainTextEdit* edit_ = nullptr;
     QLabel* count_ = nullptr;

@@ -58,23 +58,10 @@ void setForm(QLineEdit* edit, int form, QValidator* (*make)(QLineEdit*), int max
 } // namespace
 
 MonitoringPage::MonitoringPage(PageContext& ctx, QWidget* parent)
-    : Page(parent)
-    , editing_(ctx.editing)
-    , statusBar_(ctx.statusBar)
+    : FormPage(ctx, "monitoringpage", monKey, parent)
     , config_(ctx.config)
 {
-    setObjectName(QStringLiteral("monitoringpage"));
-
-    enabled_ = new QGroupBox;
-    enabled_->setObjectName(QStringLiteral("gprsenabled"));
-    enabled_->setCheckable(true);
-    fills_.push_back([this] { enabled_->setChecked(state_.enabled); });
-    connect(enabled_, &QGroupBox::toggled, this, [this](bool on) {
-        if (filling_)
-            return;
-        state_.enabled = on;
-        commit("enabled");
-    });
+    enabled_ = form_.checkGroup("enabled", [this]() -> bool& { return state_.enabled; }, QStringLiteral("gprsenabled"));
 
     auto* top = new QHBoxLayout;
     top->addWidget(buildApn(), 1);
@@ -99,28 +86,9 @@ MonitoringPage::MonitoringPage(PageContext& ctx, QWidget* parent)
     retranslate();
 }
 
-QLabel* MonitoringPage::label(const char* field)
-{
-    auto* l = new QLabel;
-    labels_.emplace_back(l, monKey(field));
-    return l;
-}
-
 QLineEdit* MonitoringPage::textEdit(const char* field, std::string MonitoringState::*member, const char* objectName)
 {
-    auto* edit = new QLineEdit;
-    edit->setObjectName(QLatin1String(objectName));
-    setups_.emplace_back(edit, monKey(field));
-    fills_.push_back([this, edit, member] {
-        // Left alone when equal, so the cursor stays where the user types.
-        if (edit->text() != qs(state_.*member))
-            edit->setText(qs(state_.*member));
-    });
-    connect(edit, &QLineEdit::textEdited, this, [this, member, field](const QString& t) {
-        state_.*member = t.toStdString();
-        commit(field, true);
-    });
-    return edit;
+    return form_.line(field, [this, member]() -> std::string& { return state_.*member; }, QLatin1String(objectName));
 }
 
 QLineEdit* MonitoringPage::checkedEdit(const char* field, std::string MonitoringState::*member, const char* objectName,
@@ -128,9 +96,9 @@ QLineEdit* MonitoringPage::checkedEdit(const char* field, std::string Monitoring
 {
     auto* edit = new QLineEdit;
     edit->setObjectName(QLatin1String(objectName));
-    edit->setProperty("checked", true);
-    setups_.emplace_back(edit, monKey(field));
-    fills_.push_back([this, edit, member] {
+    // Limits of their own: only the tooltip comes from the table.
+    form_.onRetranslate([edit, field] { edit->setToolTip(fieldToolTip(fieldAt(monKey(field)), language())); });
+    form_.onFill([this, edit, member] {
         markWrong(edit, false);
         if (edit->text() != qs(state_.*member))
             edit->setText(qs(state_.*member));
@@ -143,7 +111,7 @@ QLineEdit* MonitoringPage::checkedEdit(const char* field, std::string Monitoring
         if (!ok)
             return;
         state_.*member = t.toStdString();
-        commit(field, true);
+        commitField(field, true);
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, member] {
         if (!edit->property("wrong").toBool())
@@ -169,29 +137,18 @@ void MonitoringPage::markWrong(QLineEdit* edit, bool wrong)
 
 QCheckBox* MonitoringPage::yesNo(const char* field, bool MonitoringState::*member, const char* objectName)
 {
-    auto* box = new QCheckBox;
-    box->setObjectName(QLatin1String(objectName));
-    setups_.emplace_back(box, monKey(field));
-    fills_.push_back([this, box, member] { box->setChecked(state_.*member); });
-    connect(box, &QCheckBox::toggled, this, [this, member, field](bool on) {
-        if (filling_)
-            return;
-        state_.*member = on;
-        commit(field);
-    });
-    return box;
+    return form_.check(field, [this, member]() -> bool& { return state_.*member; }, QLatin1String(objectName));
 }
 
 QGroupBox* MonitoringPage::buildApn()
 {
-    apnBox_ = new QGroupBox;
-    apnBox_->setObjectName(QStringLiteral("apngrid"));
+    apnBox_ = form_.uiGroup("DM_UI_MON_APN", QStringLiteral("apngrid"));
     auto* g = new QGridLayout(apnBox_);
-    g->addWidget(label("apn"), 0, 0);
+    g->addWidget(form_.label("apn"), 0, 0);
     g->addWidget(textEdit("apn", &MonitoringState::apn, "apn"), 0, 1);
-    g->addWidget(label("apn_user"), 1, 0);
+    g->addWidget(form_.label("apn_user"), 1, 0);
     g->addWidget(textEdit("apn_user", &MonitoringState::apnUser, "apn_user"), 1, 1);
-    g->addWidget(label("apn_password"), 2, 0);
+    g->addWidget(form_.label("apn_password"), 2, 0);
     g->addWidget(textEdit("apn_password", &MonitoringState::apnPassword, "apn_password"), 2, 1);
     g->setColumnStretch(1, 1);
     g->setRowStretch(3, 1);
@@ -204,31 +161,11 @@ QGroupBox* MonitoringPage::buildChoices()
     box->setFlat(true);
     auto* v = new QVBoxLayout(box);
     v->setContentsMargins(0, 0, 0, 0);
-    auto radios = [this](const char* field, const char* name, QButtonGroup*& group, int64_t MonitoringState::*member) {
-        auto* b = new QGroupBox;
-        b->setObjectName(QLatin1String(name));
-        auto* grid = new QGridLayout(b);
-        group = new QButtonGroup(b);
-        int i = 0;
-        for (const fields::EnumItem& item : fieldAt(monKey(field)).def->items) {
-            auto* radio = new QRadioButton;
-            radio->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(item.raw));
-            group->addButton(radio, static_cast<int>(item.raw));
-            grid->addWidget(radio, i, 0);
-            ++i;
-        }
-        QButtonGroup* buttons = group;
-        fills_.push_back([this, buttons, member] {
-            // No button for a value the page does not know.
-            buttons->setExclusive(false);
-            for (QAbstractButton* r : buttons->buttons())
-                r->setChecked(buttons->id(r) == state_.*member);
-            buttons->setExclusive(true);
-        });
-        return b;
-    };
-    protocolBox_ = radios("protocol", "protocol", protocol_, &MonitoringState::protocol);
-    formatBox_ = radios("event_format", "formatradio", format_, &MonitoringState::eventFormat);
+    QGroupBox* protocol =
+        form_.radioGroup("protocol", QStringLiteral("protocol"), [this] { return state_.protocol; }, {}, &protocol_);
+    QGroupBox* format =
+        form_.radioGroup("event_format", QStringLiteral("formatradio"), [this] { return state_.eventFormat; },
+                         [this](int64_t id) { state_.eventFormat = id; });
     connect(protocol_, &QButtonGroup::idClicked, this, [this](int id) {
         if (id == state_.protocol)
             return;
@@ -237,31 +174,26 @@ QGroupBox* MonitoringPage::buildChoices()
         if (state_.protocol == editors::kProtocolWithoutObjectCode)
             state_.objectCode = editors::monitoringObjectCodeText(editing_.records(), id);
         state_.protocol = id;
-        commit("protocol");
-        show();
+        commitField("protocol");
+        refresh();
     });
-    connect(format_, &QButtonGroup::idClicked, this, [this](int id) {
-        state_.eventFormat = id;
-        commit("event_format");
-    });
-    v->addWidget(protocolBox_);
-    v->addWidget(formatBox_);
+    v->addWidget(protocol);
+    v->addWidget(format);
     return box;
 }
 
 QGroupBox* MonitoringPage::buildSettings()
 {
-    settingsBox_ = new QGroupBox;
-    settingsBox_->setObjectName(QStringLiteral("gprssettings"));
+    settingsBox_ = form_.uiGroup("DM_UI_MON_SETTINGS", QStringLiteral("gprssettings"));
     auto* g = new QGridLayout(settingsBox_);
 
     // The edits' limits first: they decide what the text shown may be.
-    fills_.push_back([this] { setupObjectCode(); });
-    fills_.push_back([this] { setupKeyEdit(); });
+    form_.onFill([this] { setupObjectCode(); });
+    form_.onFill([this] { setupKeyEdit(); });
     objectCode_ = checkedEdit("object_code", &MonitoringState::objectCode, "objectcode", [this](const QString& t) {
         return fields::objectCodeBytes(state_.protocol, t.toStdString()).has_value();
     });
-    fills_.push_back([this] {
+    form_.onFill([this] {
         if (state_.protocol == editors::kProtocolWithoutObjectCode)
             objectCode_->setText(qs(boardIdText(config_.boardId())));
     });
@@ -271,16 +203,16 @@ QGroupBox* MonitoringPage::buildSettings()
     });
     keyHex_ = new QCheckBox;
     keyHex_->setObjectName(QStringLiteral("keyhex"));
-    setups_.emplace_back(keyHex_, monKey("key_hex"));
-    fills_.push_back([this] { keyHex_->setChecked(state_.keyHex); });
+    form_.onRetranslate([this] { setupCheckBox(keyHex_, fieldAt(monKey("key_hex")), language()); });
+    form_.onFill([this] { keyHex_->setChecked(state_.keyHex); });
     connect(keyHex_, &QCheckBox::toggled, this, [this](bool on) {
-        if (filling_)
+        if (filling())
             return;
         // The same bytes, shown the other way.
         state_.keyHex = on;
         state_.key = editors::monitoringKeyText(editing_.records(), on);
-        commit("key_hex");
-        show();
+        commitField("key_hex");
+        refresh();
     });
 
     auto ipValid = [](const QString& t) { return t.isEmpty() || editors::isDottedIpv4(t.toStdString()); };
@@ -294,23 +226,14 @@ QGroupBox* MonitoringPage::buildSettings()
     for (QLineEdit* e : {port, backupPort})
         e->setValidator(pattern("[0-9]{0,5}", e));
 
-    auto* period = new QSpinBox;
-    period->setObjectName(QStringLiteral("testperiod"));
-    period->setKeyboardTracking(false);
-    setups_.emplace_back(period, monKey("test_period_s"));
-    fills_.push_back([this, period] { period->setValue(static_cast<int>(state_.testPeriodS)); });
-    connect(period, &QSpinBox::valueChanged, this, [this](int v) {
-        if (filling_)
-            return;
-        state_.testPeriodS = v;
-        commit("test_period_s", true);
-    });
+    QSpinBox* period = form_.spin("test_period_s", [this]() -> int64_t& { return state_.testPeriodS; },
+                                  QStringLiteral("testperiod"));
 
     QLineEdit* testCode = textEdit("test_code", &MonitoringState::testCode, "testcode");
     QLineEdit* channels = textEdit("channels", &MonitoringState::channels, "priorilist");
     // Shown as kept once the user is done typing ("gWsx" becomes "gws").
-    connect(channels, &QLineEdit::editingFinished, this, [this] { show(); });
-    connect(testCode, &QLineEdit::editingFinished, this, [this] { show(); });
+    connect(channels, &QLineEdit::editingFinished, this, [this] { refresh(); });
+    connect(testCode, &QLineEdit::editingFinished, this, [this] { refresh(); });
 
     struct Row {
         const char* field;
@@ -327,7 +250,7 @@ QGroupBox* MonitoringPage::buildSettings()
     int row = 0;
     for (const Row& r : rows) {
         if (r.field)
-            g->addWidget(label(r.field), row, 0);
+            g->addWidget(form_.label(r.field), row, 0);
         g->addWidget(r.widget, row, 1);
         ++row;
     }
@@ -369,7 +292,7 @@ void MonitoringPage::setupKeyEdit()
 
 QGroupBox* MonitoringPage::buildInputGrid()
 {
-    inputsBox_ = new QGroupBox;
+    inputsBox_ = form_.uiGroup("DM_UI_MON_INPUT_EVENTS");
     auto* v = new QVBoxLayout(inputsBox_);
     const int rows = static_cast<int>(editors::kMonitoredInputEvents.size());
     const int cols = static_cast<int>(layout::input::Count);
@@ -394,7 +317,7 @@ QGroupBox* MonitoringPage::buildInputGrid()
     inputGrid_->resizeRowsToContents();
     inputGrid_->setMinimumHeight(inputGrid_->horizontalHeader()->sizeHint().height() +
                                  rows * inputGrid_->rowHeight(0) + 2 * inputGrid_->frameWidth() + 18);
-    fills_.push_back([this, rows, cols] {
+    form_.onFill([this, rows, cols] {
         for (int r = 0; r < rows; ++r)
             for (int c = 0; c < cols; ++c) {
                 const bool on = (state_.inputEvents[static_cast<std::size_t>(r)] >> c & 1u) != 0;
@@ -402,7 +325,7 @@ QGroupBox* MonitoringPage::buildInputGrid()
             }
     });
     connect(inputGrid_, &QTableWidget::itemChanged, this, [this](QTableWidgetItem* item) {
-        if (filling_)
+        if (filling())
             return;
         const auto r = static_cast<std::size_t>(item->row());
         const uint32_t bit = 1u << item->column();
@@ -411,7 +334,7 @@ QGroupBox* MonitoringPage::buildInputGrid()
         if (((mask & bit) != 0) == on)
             return;
         mask = on ? mask | bit : mask & ~bit;
-        commit(editors::kMonitoredInputEvents[r].data());
+        commitField(editors::kMonitoredInputEvents[r].data());
     });
     v->addWidget(inputGrid_);
     return inputsBox_;
@@ -419,55 +342,25 @@ QGroupBox* MonitoringPage::buildInputGrid()
 
 QGroupBox* MonitoringPage::buildSystemEvents()
 {
-    systemBox_ = new QGroupBox;
-    systemBox_->setObjectName(QStringLiteral("CIDsystemmask"));
+    systemBox_ = form_.uiGroup("DM_UI_MON_SYSTEM_EVENTS", QStringLiteral("CIDsystemmask"));
     auto* g = new QGridLayout(systemBox_);
-    const int n = static_cast<int>(systemEvents_.size());
-    for (int i = 0; i < n; ++i) {
-        auto* box = new QCheckBox;
-        const std::string_view key = editors::kMonitoredSystemEvents[static_cast<std::size_t>(i)];
-        box->setObjectName(QStringLiteral("cid_") + QLatin1String(key.data(), static_cast<int>(key.size())));
-        setups_.emplace_back(box, monKey(key));
-        systemEvents_[static_cast<std::size_t>(i)] = box;
-        g->addWidget(box, i, 0);
-        connect(box, &QCheckBox::toggled, this, [this, i, key](bool on) {
-            if (filling_)
-                return;
-            state_.systemEvents = on ? state_.systemEvents | 1u << i : state_.systemEvents & ~(1u << i);
-            commit(key.data());
-        });
+    for (std::size_t i = 0; i < editors::kMonitoredSystemEvents.size(); ++i) {
+        const std::string_view key = editors::kMonitoredSystemEvents[i];
+        const uint32_t bit = 1u << i;
+        g->addWidget(form_.check(key, [this, bit] { return (state_.systemEvents & bit) != 0; },
+                                 [this, bit](bool on) {
+                                     state_.systemEvents = on ? state_.systemEvents | bit : state_.systemEvents & ~bit;
+                                 },
+                                 QStringLiteral("cid_") + QLatin1String(key.data(), static_cast<int>(key.size()))),
+                     static_cast<int>(i), 0);
     }
-    fills_.push_back([this, n] {
-        for (int i = 0; i < n; ++i)
-            systemEvents_[static_cast<std::size_t>(i)]->setChecked((state_.systemEvents >> i & 1u) != 0);
-    });
     return systemBox_;
 }
 
-void MonitoringPage::commit(const char* field, bool merge)
+void MonitoringPage::commitField(const char* field, bool merge)
 {
-    if (filling_)
-        return;
-    const fields::FieldRef ref = fieldAt(monKey(field));
-    const QString label = qs(fields::fieldLabel(ref, language()));
-    std::vector<fields::Problem> problems;
-    editing_.apply(
-        label, [&](WorkingRecords& r) { problems = editors::storeMonitoring(state_, r); }, this,
-        merge ? typingMergeKey(ref.key) : QString());
-    if (!problems.empty()) {
-        // What the record refused is shown as it stands.
-        statusBar_.showError(qs(fields::describeProblem(problems.front(), language())));
-        show();
-    }
-}
-
-void MonitoringPage::show()
-{
-    state_ = editors::showMonitoring(editing_.records());
-    filling_ = true;
-    for (const auto& fill : fills_)
-        fill();
-    filling_ = false;
+    const std::string key = monKey(field);
+    commit(key, merge ? typingMergeKey(key) : QString());
 }
 
 void MonitoringPage::showEvent(QShowEvent* event)
@@ -482,46 +375,13 @@ void MonitoringPage::showEvent(QShowEvent* event)
     });
 }
 
-void MonitoringPage::showConfiguration(const Configuration&) { show(); }
-
-void MonitoringPage::retranslate()
+void MonitoringPage::retranslateOwn()
 {
     const Lang lang = language();
-    filling_ = true;
-    for (auto& [l, key] : labels_)
-        l->setText(fieldLabelText(*fieldAt(key).def, lang));
-    for (auto& [w, key] : setups_) {
-        const fields::FieldRef f = fieldAt(key);
-        if (auto* e = qobject_cast<QLineEdit*>(w); e && e->property("checked").toBool())
-            e->setToolTip(fieldToolTip(f, lang)); // limits of their own
-        else if (e)
-            setupLineEdit(e, f, lang);
-        else if (auto* s = qobject_cast<QSpinBox*>(w))
-            setupSpinBox(s, f, lang);
-        else if (auto* c = qobject_cast<QCheckBox*>(w))
-            setupCheckBox(c, f, lang);
-    }
-    filling_ = false;
-    enabled_->setTitle(fieldLabelText(*fieldAt(monKey("enabled")).def, lang));
-    enabled_->setToolTip(fieldToolTip(fieldAt(monKey("enabled")), lang));
-    apnBox_->setTitle(ui("DM_UI_MON_APN", lang));
-    settingsBox_->setTitle(ui("DM_UI_MON_SETTINGS", lang));
-    inputsBox_->setTitle(ui("DM_UI_MON_INPUT_EVENTS", lang));
-    systemBox_->setTitle(ui("DM_UI_MON_SYSTEM_EVENTS", lang));
-    auto radioTexts = [lang](QGroupBox* box, QButtonGroup* group, const char* field) {
-        const fields::FieldRef f = fieldAt(monKey(field));
-        box->setTitle(fieldLabelText(*f.def, lang));
-        box->setToolTip(fieldToolTip(f, lang));
-        for (const fields::EnumItem& item : f.def->items)
-            group->button(static_cast<int>(item.raw))->setText(QString::fromStdString(trFallback(item.labelKey, lang)));
-    };
-    radioTexts(protocolBox_, protocol_, "protocol");
-    radioTexts(formatBox_, format_, "event_format");
     QStringList rows;
     for (std::string_view key : editors::kMonitoredInputEvents)
         rows << fieldLabelText(*fieldAt(monKey(key)).def, lang);
     inputGrid_->setVerticalHeaderLabels(rows);
-    show();
 }
 
 } // namespace dm::app

@@ -1,7 +1,6 @@
 #include "app/pages/ShuttersPage.h"
 
 #include "app/shell/ConfigEditing.h"
-#include "app/shell/StatusBar.h"
 #include "app/widgets/FieldWidgets.h"
 
 #include "core/config/FieldRules.h"
@@ -48,24 +47,28 @@ QWidget* twoColumns(const std::vector<QCheckBox*>& boxes, int perColumn, QGroupB
 } // namespace
 
 ShuttersPage::ShuttersPage(PageContext& ctx, QWidget* parent)
-    : Page(parent)
-    , editing_(ctx.editing)
-    , statusBar_(ctx.statusBar)
-    , form_(
-          this, [this](std::string_view f) { return "shutters.groups[" + std::to_string(state_.group) + "]." + std::string(f); },
-          [this](const std::string& k, const QString& merge) { commit(k, merge); })
+    : FormPage(
+          ctx, "shutterspage",
+          [this](std::string_view f) { return "shutters.groups[" + std::to_string(state_.group) + "]." + std::string(f); },
+          parent)
     , options_(
-          this, [](std::string_view f) { return "shutters." + std::string(f); }, [this](const std::string& k, const QString& merge) { commit(k, merge); })
+          this, [](std::string_view f) { return "shutters." + std::string(f); },
+          [this](const std::string& k, const QString& merge) { commit(k, merge); })
 {
-    setObjectName(QStringLiteral("shutterspage"));
     tabs_ = new QTabWidget;
     tabs_->setObjectName(QStringLiteral("shuttertabs"));
     tabs_->addTab(buildShutters(), QString());
     tabs_->addTab(buildGroups(), QString());
     auto* v = new QVBoxLayout(this);
     v->addWidget(tabs_);
-    state_ = editors::showShutters(editing_.records(), 1);
     marksShown_ = editors::shutterMarks(editing_.records());
+    form_.onRetranslate([this] { options_.retranslate(); });
+    form_.onFill([this] {
+        fillRows();
+        const QSignalBlocker b(groupCombo_);
+        groupCombo_->setCurrentIndex(state_.group - 1);
+        options_.fill();
+    });
     retranslate();
 }
 
@@ -211,7 +214,7 @@ QWidget* ShuttersPage::buildGroups()
     return page;
 }
 
-void ShuttersPage::retranslate()
+void ShuttersPage::retranslateOwn()
 {
     const Lang lang = language();
     tabs_->setTabText(0, ui("DM_UI_PAGE_SHUTTERS"));
@@ -233,7 +236,6 @@ void ShuttersPage::retranslate()
     grid_->resizeColumnToContents(ColModule);
     grid_->resizeColumnToContents(ColOutput);
     optionsBox_->setTitle(ui("DM_UI_SHUT_OPTIONS"));
-    options_.retranslate();
 
     groupLabel_->setText(QString::fromStdString(trFallback("DM_F_SHUT_GROUP", lang)));
     {
@@ -242,7 +244,6 @@ void ShuttersPage::retranslate()
         for (int k = 1; k <= editors::kShutterGroupCount; ++k)
             groupCombo_->addItem(QString::number(k));
     }
-    form_.retranslate();
     membersBox_->setTitle(fieldLabelText(*fieldAt("shutters.groups[1].members").def, lang));
     raiseBox_->setTitle(ui("DM_UI_SHUT_RAISING"));
     lowerBox_->setTitle(ui("DM_UI_SHUT_LOWERING"));
@@ -250,7 +251,6 @@ void ShuttersPage::retranslate()
     lowerEventsBox_->setTitle(fieldLabelText(*fieldAt("shutters.groups[1].lower_events").def, lang));
     raiseKeyfob_->setTitle(ui("DM_UI_SHUT_KEYFOBS"));
     lowerKeyfob_->setTitle(ui("DM_UI_SHUT_KEYFOBS"));
-    showState();
 }
 
 void ShuttersPage::selectGroup(int g)
@@ -264,19 +264,7 @@ void ShuttersPage::showConfiguration(const dm::Configuration&)
 {
     // Shown after a load, an undo or another page's edit (of the outputs too).
     marksShown_ = editors::shutterMarks(editing_.records());
-    showState();
-}
-
-void ShuttersPage::showState()
-{
-    state_ = editors::showShutters(editing_.records(), state_.group);
-    fillRows();
-    {
-        const QSignalBlocker b(groupCombo_);
-        groupCombo_->setCurrentIndex(state_.group - 1);
-    }
-    form_.fill();
-    options_.fill();
+    refresh();
 }
 
 void ShuttersPage::fillRows()
@@ -301,15 +289,11 @@ void ShuttersPage::fillRows()
     }
 }
 
-void ShuttersPage::commit(const std::string& k, const QString& merge)
+bool ShuttersPage::commit(const std::string& key, const QString& mergeKey)
 {
-    const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
-    std::vector<fields::Problem> problems;
-    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeShutters(state_, r, marksShown_); }, this,
-                   merge);
-    if (!problems.empty())
-        statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
+    const bool stored = FormPage::commit(key, mergeKey);
     fillRows();
+    return stored;
 }
 
 } // namespace dm::app

@@ -3,8 +3,7 @@
 // time, and the two options of all shutters.
 #pragma once
 
-#include "app/pages/FormBinding.h"
-#include "app/shell/Page.h"
+#include "app/pages/FormPage.h"
 
 #include "core/config/editors/HomeEditors.h"
 
@@ -23,15 +22,11 @@ class QTableWidget;
 
 namespace dm::app {
 
-class ConfigEditing;
-class StatusBar;
-
-class ShuttersPage : public Page {
+class ShuttersPage : public FormPage {
     Q_OBJECT
 public:
     explicit ShuttersPage(PageContext& ctx, QWidget* parent = nullptr);
 
-    void retranslate() override;
     void showConfiguration(const dm::Configuration& config) override;
 
     enum Column { ColNumber, ColName, ColModule, ColOutput, ColCount };
@@ -43,19 +38,22 @@ public:
 private:
     QWidget* buildShutters();
     QWidget* buildGroups();
-    void showState();
+    void load(const WorkingRecords& records) override { state_ = editors::showShutters(records, state_.group); }
+    std::vector<fields::Problem> save(WorkingRecords& records) override
+    {
+        return editors::storeShutters(state_, records, marksShown_);
+    }
+    void retranslateOwn() override;
+    bool commit(const std::string& key, const QString& mergeKey) override;
     void fillRows();
-    void commit(const std::string& key, const QString& merge);
 
-    ConfigEditing& editing_;
-    StatusBar& statusBar_;
     editors::ShuttersState state_;
     // The outputs marked "shutter module" when the page was last shown: its
     // edits mark the rows' outputs on top of these, so an id passed on the
     // way (stepping from 1 to 5) leaves no mark behind.
     uint32_t marksShown_ = 0;
-    FormBinding form_;      // the fields of the group shown
-    FormBinding options_;   // the options of all shutters
+    // form_ binds the fields of the group shown, options_ the options of all shutters.
+    FormBinding options_;
 
     QTabWidget* tabs_ = nullptr;
     QTableWidget* grid_ = nullptr;

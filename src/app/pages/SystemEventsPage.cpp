@@ -1,7 +1,6 @@
 #include "app/pages/SystemEventsPage.h"
 
 #include "app/shell/ConfigEditing.h"
-#include "app/shell/StatusBar.h"
 #include "app/widgets/FieldWidgets.h"
 #include "app/widgets/NotificationDialog.h"
 
@@ -41,11 +40,8 @@ const fields::RecordDef& eventsRecord() { return *fields::sectionTable(Sec::EVNT
 } // namespace
 
 SystemEventsPage::SystemEventsPage(PageContext& ctx, QWidget* parent)
-    : Page(parent)
-    , editing_(ctx.editing)
-    , statusBar_(ctx.statusBar)
+    : FormPage(ctx, "systemeventspage", {}, parent)
 {
-    setObjectName(QStringLiteral("systemeventspage"));
     auto* content = new QWidget;
     auto* grid = new QGridLayout(content);
     for (std::size_t g = 0; g < kSystemEventGroups.size(); ++g) {
@@ -77,16 +73,9 @@ SystemEventsPage::SystemEventsPage(PageContext& ctx, QWidget* parent)
         for (std::size_t i = 0; i < group.options.size(); ++i) {
             if (group.options[i].empty())
                 continue;
-            auto* c = new QCheckBox;
-            const std::string key = systemEventKey(group.key, group.options[i]);
-            c->setObjectName(QStringLiteral("%1_%2").arg(qs(group.key), qs(group.options[i])));
-            options_.push_back({c, g, i, key});
-            connect(c, &QCheckBox::toggled, this, [this, g, i, key](bool on) {
-                if (filling_)
-                    return;
-                state_.options[g][i] = on;
-                commit(key);
-            });
+            QCheckBox* c = form_.check(systemEventKey(group.key, group.options[i]),
+                                       [this, g, i]() -> bool& { return state_.options[g][i]; },
+                                       QStringLiteral("%1_%2").arg(qs(group.key), qs(group.options[i])));
             // The zone boxes side by side below the others.
             const bool zone = group.options[i].starts_with("zone_");
             opts->addWidget(c, zone ? 10 : n, zone ? static_cast<int>(i % 2) : 0, 1, zone ? 1 : 2);
@@ -94,15 +83,10 @@ SystemEventsPage::SystemEventsPage(PageContext& ctx, QWidget* parent)
                 ++n;
         }
         if (group.key == "battery") {
-            batteryTest_ = new QCheckBox;
-            batteryTest_->setObjectName(QStringLiteral("env_akutest"));
-            connect(batteryTest_, &QCheckBox::toggled, this, [this](bool on) {
-                if (filling_)
-                    return;
-                state_.dynamicBatteryTest = on;
-                commit("options.dynamic_battery_test");
-            });
-            opts->addWidget(batteryTest_, n++, 0, 1, 2);
+            opts->addWidget(form_.check("options.dynamic_battery_test",
+                                        [this]() -> bool& { return state_.dynamicBatteryTest; },
+                                        QStringLiteral("env_akutest")),
+                            n++, 0, 1, 2);
         }
         v->addLayout(opts);
         v->addStretch(1);
@@ -128,30 +112,7 @@ QPushButton* SystemEventsPage::button(const std::string& record) const
     return nullptr;
 }
 
-void SystemEventsPage::commit(const std::string& key)
-{
-    const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(key), language()));
-    std::vector<fields::Problem> problems;
-    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeSystemEvents(state_, r); }, this);
-    if (!problems.empty()) {
-        statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
-        show();
-    }
-}
-
-void SystemEventsPage::show()
-{
-    state_ = editors::showSystemEvents(editing_.records());
-    filling_ = true;
-    for (const Option& o : options_)
-        o.box->setChecked(state_.options[o.group][o.index]);
-    batteryTest_->setChecked(state_.dynamicBatteryTest);
-    filling_ = false;
-}
-
-void SystemEventsPage::showConfiguration(const Configuration&) { show(); }
-
-void SystemEventsPage::retranslate()
+void SystemEventsPage::retranslateOwn()
 {
     const Lang lang = language();
     for (std::size_t g = 0; g < kSystemEventGroups.size(); ++g) {
@@ -168,10 +129,6 @@ void SystemEventsPage::retranslate()
         b.button->setText(groupRecord ? qs(trFallback(childLabel(*groupRecord, event), lang)) : QString());
         b.button->setToolTip(ui("DM_UI_EVENTS_BUTTON_TIP", lang));
     }
-    for (const Option& o : options_)
-        setupCheckBox(o.box, fieldAt(o.key), lang);
-    setupCheckBox(batteryTest_, fieldAt("options.dynamic_battery_test"), lang);
-    show();
 }
 
 } // namespace dm::app

@@ -1,7 +1,6 @@
 #include "app/pages/ThermostatPage.h"
 
 #include "app/shell/ConfigEditing.h"
-#include "app/shell/StatusBar.h"
 #include "app/widgets/FieldWidgets.h"
 
 #include "core/config/FieldRules.h"
@@ -38,17 +37,13 @@ std::string periodKey(int day, std::size_t p, const char* field)
 } // namespace
 
 ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
-    : Page(parent)
-    , editing_(ctx.editing)
-    , statusBar_(ctx.statusBar)
-    , form_(this, key, [this](const std::string& k, const QString& merge) { commit(k, merge); })
+    : FormPage(ctx, "thermostatpage", key, parent)
 {
-    setObjectName(QStringLiteral("thermostatpage"));
     auto& s = state_;
 
     active_ = form_.checkGroup("active", [&s]() -> bool& { return s.active; }, QStringLiteral("termostatgroup"));
 
-    general_ = new QGroupBox;
+    general_ = form_.uiGroup("DM_UI_TH_GENERAL");
     auto* g = new QFormLayout(general_);
     g->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
     auto row = [this, g](const char* field, QWidget* w) { g->addRow(form_.label(field, w), w); };
@@ -61,7 +56,7 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
     row("lin_channel", form_.combo("lin_channel", [&s]() -> int64_t& { return s.linChannel; }, QStringLiteral("linThermoControlCombo")));
     g->addRow(form_.check("show_daily_min_max", [&s]() -> bool& { return s.showMinMax; }, QStringLiteral("show_minmax")));
 
-    control_ = new QGroupBox;
+    control_ = form_.uiGroup("DM_UI_TH_CONTROL");
     auto* c = new QVBoxLayout(control_);
     c->addWidget(form_.check("ip_www_control", [&s]() -> bool& { return s.ipControl; }, QStringLiteral("termo_a5")));
     c->addWidget(form_.check("sms_control", [&s]() -> bool& { return s.smsControl; }, QStringLiteral("termo_a6")));
@@ -79,29 +74,25 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
                              QStringLiteral("scheduler_priority")));
     c->addStretch(1);
 
-    levelsBox_ = new QGroupBox;
+    levelsBox_ = form_.uiGroup("DM_UI_TH_LEVELS");
     auto* l = new QGridLayout(levelsBox_);
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
-        auto* box = new QDoubleSpinBox;
-        box->setObjectName(QStringLiteral("termo_t%1").arg(i + 1));
-        // The value counts when the box is left or stepped, not at each digit.
-        box->setKeyboardTracking(false);
-        levels_[i] = box;
-        levelLabels_[i] = new QLabel;
-        levelLabels_[i]->setBuddy(box);
-        l->addWidget(levelLabels_[i], static_cast<int>(i), 0);
+    for (std::size_t i = 0; i < editors::kThermostatLevels.size(); ++i) {
+        QDoubleSpinBox* box = form_.doubleSpin(
+            editors::kThermostatLevels[i], [&s, i]() -> double& { return s.levels[i]; },
+            QStringLiteral("termo_t%1").arg(i + 1), fields::kThermostatLevelMin, fields::kThermostatLevelMax,
+            fields::kThermostatLevelStep, 1);
+        l->addWidget(form_.label(editors::kThermostatLevels[i], box), static_cast<int>(i), 0);
         l->addWidget(box, static_cast<int>(i), 1);
-        connect(box, &QDoubleSpinBox::valueChanged, this, [this, i](double v) {
-            state_.levels[i] = v;
-            const std::string k = key(editors::kThermostatLevels[i]);
-            commit(k, typingMergeKey(k));
-            // The level lands on the half degree.
-            showState();
+        // Stored first (the binding's own connection), then shown: the level
+        // lands on the half degree.
+        connect(box, &QDoubleSpinBox::valueChanged, this, [this] {
+            if (!filling())
+                refresh();
         });
     }
     l->setColumnStretch(1, 1);
 
-    schedule_ = new QGroupBox;
+    schedule_ = form_.uiGroup("DM_UI_TH_SCHEDULE");
     auto* sg = new QGridLayout(schedule_);
     dayLabel_ = new QLabel;
     dayCombo_ = new QComboBox;
@@ -145,11 +136,8 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
     }
     copy_ = new QPushButton;
     copy_->setObjectName(QStringLiteral("copytoalldays"));
-    connect(copy_, &QPushButton::clicked, this, [this] {
-        std::vector<fields::Problem> problems;
-        editing_.apply(copy_->text(), [&](WorkingRecords& r) { problems = editors::copyDayToOtherDays(state_, r); }, this);
-        report(problems);
-    });
+    connect(copy_, &QPushButton::clicked, this,
+            [this] { store(copy_->text(), [this](WorkingRecords& r) { return editors::copyDayToOtherDays(state_, r); }); });
     sg->addWidget(copy_, 6, 0, 1, 3);
     sg->setColumnStretch(2, 1);
 
@@ -174,27 +162,15 @@ ThermostatPage::ThermostatPage(PageContext& ctx, QWidget* parent)
     outer->addWidget(active_);
     outer->addStretch(1);
 
-    state_ = editors::showThermostat(editing_.records(), 0);
+    form_.onFill([this] { fillSchedule(); });
     retranslate();
 }
 
-void ThermostatPage::retranslate()
+void ThermostatPage::retranslateOwn()
 {
     const Lang lang = language();
-    form_.retranslate();
-    general_->setTitle(ui("DM_UI_TH_GENERAL"));
     tabs_->setTabText(0, ui("DM_UI_TH_GENERAL"));
     tabs_->setTabText(1, ui("DM_UI_TH_SCHEDULE"));
-    control_->setTitle(ui("DM_UI_TH_CONTROL"));
-    levelsBox_->setTitle(ui("DM_UI_TH_LEVELS"));
-    schedule_->setTitle(ui("DM_UI_TH_SCHEDULE"));
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
-        const fields::FieldRef f = fieldAt(key(editors::kThermostatLevels[i]));
-        levelLabels_[i]->setText(fieldLabelText(*f.def, lang));
-        const QSignalBlocker b(levels_[i]);
-        setupDoubleSpinBox(levels_[i], f, lang, fields::kThermostatLevelMin, fields::kThermostatLevelMax,
-                           fields::kThermostatLevelStep, 1);
-    }
     {
         const QSignalBlocker b(dayCombo_);
         dayCombo_->clear();
@@ -214,20 +190,6 @@ void ThermostatPage::retranslate()
         setupComboBox(periodLevels_[p], fieldAt(periodKey(0, p, "level")), lang);
     }
     copy_->setText(ui("DM_UI_TH_COPY"));
-    showState();
-}
-
-void ThermostatPage::showConfiguration(const dm::Configuration&) { showState(); }
-
-void ThermostatPage::showState()
-{
-    state_ = editors::showThermostat(editing_.records(), state_.day);
-    form_.fill();
-    for (std::size_t i = 0; i < levels_.size(); ++i) {
-        const QSignalBlocker b(levels_[i]);
-        levels_[i]->setValue(std::isfinite(state_.levels[i]) ? state_.levels[i] : 0.0);
-    }
-    fillSchedule();
 }
 
 void ThermostatPage::fillSchedule()
@@ -247,21 +209,6 @@ void ThermostatPage::fillSchedule()
         const QSignalBlocker b(periodLevels_[p]);
         periodLevels_[p]->setCurrentIndex(comboIndexOf(periodLevels_[p], x.level));
     }
-}
-
-void ThermostatPage::commit(const std::string& k, const QString& merge)
-{
-    const QString label = QString::fromStdString(fields::fieldLabel(fieldAt(k), language()));
-    std::vector<fields::Problem> problems;
-    editing_.apply(label, [&](WorkingRecords& r) { problems = editors::storeThermostat(state_, r); }, this,
-                   merge);
-    report(problems);
-}
-
-void ThermostatPage::report(const std::vector<fields::Problem>& problems)
-{
-    if (!problems.empty())
-        statusBar_.showError(QString::fromStdString(fields::describeProblem(problems.front(), language())));
 }
 
 } // namespace dm::app

@@ -4,8 +4,7 @@
 // nothing left to store.
 #pragma once
 
-#include "app/pages/FormBinding.h"
-#include "app/shell/Page.h"
+#include "app/pages/FormPage.h"
 
 #include "core/config/editors/HomeEditors.h"
 
@@ -21,30 +20,24 @@ class QTimeEdit;
 
 namespace dm::app {
 
-class ConfigEditing;
-class StatusBar;
-
-class ThermostatPage : public Page {
+class ThermostatPage : public FormPage {
     Q_OBJECT
 public:
     explicit ThermostatPage(PageContext& ctx, QWidget* parent = nullptr);
-
-    void retranslate() override;
-    void showConfiguration(const dm::Configuration& config) override;
 
     int day() const { return state_.day; }
     QTabWidget* tabs() const { return tabs_; }
 
 private:
-    void showState();
+    void load(const WorkingRecords& records) override { state_ = editors::showThermostat(records, state_.day); }
+    std::vector<fields::Problem> save(WorkingRecords& records) override
+    {
+        return editors::storeThermostat(state_, records);
+    }
+    void retranslateOwn() override;
     void fillSchedule();
-    void commit(const std::string& key, const QString& merge);
-    void report(const std::vector<fields::Problem>& problems);
 
-    ConfigEditing& editing_;
-    StatusBar& statusBar_;
     editors::ThermostatState state_;
-    FormBinding form_;
 
     QGroupBox* active_ = nullptr;
     QTabWidget* tabs_ = nullptr;
@@ -52,8 +45,6 @@ private:
     QGroupBox* control_ = nullptr;
     QGroupBox* levelsBox_ = nullptr;
     QGroupBox* schedule_ = nullptr;
-    std::array<QLabel*, 5> levelLabels_{};
-    std::array<QDoubleSpinBox*, 5> levels_{};
     QLabel* dayLabel_ = nullptr;
     QComboBox* dayCombo_ = nullptr;
     QLabel* timeHeader_ = nullptr;
