@@ -1,4 +1,5 @@
 #include "app/pages/CommPages.h"
+#include "app/widgets/Scrolled.h"
 
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/StatusBar.h"
@@ -39,15 +40,6 @@ namespace {
 
 QString txt(std::string_view key) { return QString::fromStdString(trFallback(key, language())); }
 QString qs(const std::string& s) { return QString::fromStdString(s); }
-
-QScrollArea* scrolled(QWidget* content)
-{
-    auto* area = new QScrollArea;
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    area->setWidget(content);
-    return area;
-}
 
 // Two columns of group boxes, side by side when the page is wide enough
 // and one under the other when it is not, in a scroll area.
@@ -509,9 +501,7 @@ EmailPage::EmailPage(PageContext& ctx, QWidget* parent)
     auto* cv = new QVBoxLayout(content);
     cv->addWidget(active);
     cv->addStretch(1);
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(scrolled(content));
+    setScrolledContent(this, content);
     retranslate();
 }
 

@@ -1,4 +1,5 @@
 #include "app/pages/InputEditorPage.h"
+#include "app/widgets/Scrolled.h"
 
 #include "app/shell/ConfigEditing.h"
 #include "app/widgets/FieldWidgets.h"
@@ -37,16 +38,6 @@ QString qs(const std::string& s) { return QString::fromStdString(s); }
 
 std::string inKey(int n, const std::string& field) { return "inputs[" + std::to_string(n) + "]." + field; }
 std::string optKey(const std::string& field) { return "options." + field; }
-
-// Long tabs scroll rather than squeeze their rows.
-QScrollArea* scrolled(QWidget* content)
-{
-    auto* area = new QScrollArea;
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    return area;
-}
 
 QSpinBox* spin(const char* name)
 {

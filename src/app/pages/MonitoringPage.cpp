@@ -1,4 +1,5 @@
 #include "app/pages/MonitoringPage.h"
+#include "app/widgets/Scrolled.h"
 
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/StatusBar.h"
@@ -76,13 +77,7 @@ MonitoringPage::MonitoringPage(PageContext& ctx, QWidget* parent)
     auto* v = new QVBoxLayout(content_);
     v->addWidget(enabled_);
     v->addStretch(1);
-    scroll_ = new QScrollArea;
-    scroll_->setWidgetResizable(true);
-    scroll_->setFrameShape(QFrame::NoFrame);
-    scroll_->setWidget(content_);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll_);
+    scroll_ = setScrolledContent(this, content_);
     retranslate();
 }
 

@@ -1,4 +1,5 @@
 #include "app/pages/SystemEventsPage.h"
+#include "app/widgets/Scrolled.h"
 
 #include "app/shell/ConfigEditing.h"
 #include "app/widgets/FieldWidgets.h"
@@ -94,13 +95,7 @@ SystemEventsPage::SystemEventsPage(PageContext& ctx, QWidget* parent)
     }
     grid->setRowStretch(static_cast<int>((kSystemEventGroups.size() + 1) / 2), 1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    setScrolledContent(this, content);
     retranslate();
 }
 

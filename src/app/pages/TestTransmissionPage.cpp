@@ -1,4 +1,5 @@
 #include "app/pages/TestTransmissionPage.h"
+#include "app/widgets/Scrolled.h"
 
 #include "app/shell/ConfigEditing.h"
 #include "app/widgets/FieldWidgets.h"
@@ -155,13 +156,7 @@ TestTransmissionPage::TestTransmissionPage(PageContext& ctx, QWidget* parent)
     v->addWidget(reportBox);
     v->addStretch(1);
 
-    auto* scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(scroll);
+    setScrolledContent(this, content);
     retranslate();
 }
 

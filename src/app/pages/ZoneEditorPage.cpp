@@ -1,4 +1,5 @@
 #include "app/pages/ZoneEditorPage.h"
+#include "app/widgets/Scrolled.h"
 
 #include "app/shell/ConfigEditing.h"
 #include "app/widgets/FieldWidgets.h"
@@ -134,13 +135,7 @@ ZoneEditorPage::ZoneEditorPage(ConfigEditing& editing, QWidget* parent)
     v->addLayout(columns);
     v->addWidget(bothGroup_);
     v->addStretch(1);
-    auto* area = new QScrollArea;
-    area->setWidget(content);
-    area->setWidgetResizable(true);
-    area->setFrameShape(QFrame::NoFrame);
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->addWidget(area);
+    setScrolledContent(this, content);
 
     retranslate();
 }

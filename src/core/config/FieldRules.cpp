@@ -228,6 +228,17 @@ bool emailAddressOk(std::string_view text)
     }
 }
 
+int hexDigitValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 std::optional<std::array<uint8_t, 4>> parseIpv4(std::string_view s)
 {
     std::array<uint8_t, 4> out{};

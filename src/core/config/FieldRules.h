@@ -87,6 +87,8 @@ int shuttersInUse(std::span<const int64_t> modules);
 bool phoneNumberOk(std::string_view text);
 // An e-mail address: local@domain.tld, no blanks, no empty domain labels.
 bool emailAddressOk(std::string_view text);
+// A hexadecimal digit's value (either case); -1 for anything else.
+int hexDigitValue(char c);
 // Four decimal parts 0-255 ("192.168.001.10" reads as 192.168.1.10), or
 // nothing; and the plain form of four bytes ("192.168.1.10").
 std::optional<std::array<uint8_t, 4>> parseIpv4(std::string_view text);

@@ -170,16 +170,6 @@ std::string toHex(std::span<const uint8_t> b)
     return s;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string kindName(Kind k)
 {
@@ -442,7 +432,7 @@ std::optional<Problem> checkUnmasked(const FieldRef& field, const Value& value)
         const std::string* s = std::get_if<std::string>(&value);
         if (!s)
             return problem(field, "DM_P_KIND", {kindName(d.kind)});
-        if (s->size() != std::size_t{d.width} * 2 || !std::all_of(s->begin(), s->end(), [](char c) { return hexValue(c) >= 0; }))
+        if (s->size() != std::size_t{d.width} * 2 || !std::all_of(s->begin(), s->end(), [](char c) { return hexDigitValue(c) >= 0; }))
             return problem(field, "DM_P_HEX", {std::to_string(std::size_t{d.width} * 2)});
         return std::nullopt;
     }
@@ -514,7 +504,7 @@ std::optional<Problem> setValue(WorkingRecords& records, const FieldRef& field, 
     case Kind::Reserved: {
         const std::string& s = std::get<std::string>(value);
         for (std::size_t i = 0; i < d.width; ++i)
-            b[at + i] = static_cast<uint8_t>(hexValue(s[2 * i]) * 16 + hexValue(s[2 * i + 1]));
+            b[at + i] = static_cast<uint8_t>(hexDigitValue(s[2 * i]) * 16 + hexDigitValue(s[2 * i + 1]));
         break;
     }
     }

@@ -49,17 +49,8 @@ bool parseHexKey(std::string_view digits, std::array<uint8_t, 16>& out)
 {
     if (digits.size() != kMonitoringKeyHexDigits)
         return false;
-    auto nibble = [](char c) -> int {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    };
     for (std::size_t i = 0; i < out.size(); ++i) {
-        const int hi = nibble(digits[2 * i]), lo = nibble(digits[2 * i + 1]);
+        const int hi = fields::hexDigitValue(digits[2 * i]), lo = fields::hexDigitValue(digits[2 * i + 1]);
         if (hi < 0 || lo < 0)
             return false;
         out[i] = static_cast<uint8_t>(hi << 4 | lo);
