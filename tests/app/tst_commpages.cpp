@@ -184,15 +184,15 @@ private slots:
         auto* ip = child<QLineEdit>(page, "wifi.ip");
         typeInto(ip, QStringLiteral("192.168.1.10"));
         QCOMPARE(std::vector<uint8_t>(wifi.begin() + 109, wifi.begin() + 113), (std::vector<uint8_t>{192, 168, 1, 10}));
-        QVERIFY(!ip->property("invalidInput").toBool());
+        QVERIFY(!ip->property("wrongInput").toBool());
         // Half an address is shown as wrong and not stored; letters are not taken.
         typeInto(ip, QStringLiteral("10.0.x0"));
         QCOMPARE(ip->text(), QStringLiteral("10.0.0"));
-        QVERIFY(ip->property("invalidInput").toBool());
+        QVERIFY(ip->property("wrongInput").toBool());
         QCOMPARE(std::vector<uint8_t>(wifi.begin() + 109, wifi.begin() + 113), (std::vector<uint8_t>{192, 168, 1, 10}));
         e.undo();
         QCOMPARE(ip->text(), QString::fromStdString(text(*w, "wifi.ip")));
-        QVERIFY(!ip->property("invalidInput").toBool());
+        QVERIFY(!ip->property("wrongInput").toBool());
 
         const int opt95 = w->config().records()[Sec::OPT][95];
         child<QCheckBox>(page, "options.signal_no_lan")->click();

@@ -208,10 +208,10 @@ private slots:
         key->selectAll();
         QTest::keyClicks(key, "0123456789G"); // "G" is no hex digit: not taken
         QCOMPARE(key->text(), QStringLiteral("0123456789"));
-        QVERIFY(key->property("wrong").toBool()); // ten digits: not stored
+        QVERIFY(key->property("wrongInput").toBool()); // ten digits: not stored
         QCOMPARE(keyBytes(18), keyBefore);
         QTest::keyClicks(key, "abcdef0123456789abcdef");
-        QVERIFY(!key->property("wrong").toBool());
+        QVERIFY(!key->property("wrongInput").toBool());
         QCOMPARE(keyBytes(16), (std::vector<uint8_t>{0x01, 0x23, 0x45, 0x67, 0x89, 0xAB, 0xCD, 0xEF, 0x01, 0x23, 0x45,
                                                0x67, 0x89, 0xAB, 0xCD, 0xEF}));
 
@@ -219,7 +219,7 @@ private slots:
         ip->setFocus();
         ip->selectAll();
         QTest::keyClicks(ip, "192.168.1");
-        QVERIFY(ip->property("wrong").toBool());
+        QVERIFY(ip->property("wrongInput").toBool());
         QTest::keyClicks(ip, ".10");
         const std::vector<uint8_t> m = mon();
         QCOMPARE(std::string(reinterpret_cast<const char*>(m.data() + 122)), std::string("192.168.1.10"));

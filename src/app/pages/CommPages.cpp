@@ -142,14 +142,6 @@ std::vector<FormBinding::Choice> numbered(const std::vector<std::string_view>& t
     return choices;
 }
 
-void markInvalid(QLineEdit* edit, bool invalid)
-{
-    if (edit->property("invalidInput").toBool() == invalid)
-        return;
-    edit->setProperty("invalidInput", invalid);
-    edit->setStyleSheet(invalid ? QStringLiteral("QLineEdit { background: #ffd7d7; }") : QString());
-}
-
 // The program's operator list: data/smscenter.txt, found where the language
 // file is looked for.
 std::vector<SmsCentre> loadSmsCentres()
@@ -421,11 +413,11 @@ WifiPage::WifiPage(PageContext& ctx, QWidget* parent)
         form_.onRetranslate([edit, key] { edit->setToolTip(fieldToolTip(fieldAt(key), language())); });
         form_.onFill([this, edit, i] {
             edit->setText(qs(state_.addresses[i]));
-            markInvalid(edit, false);
+            markWrongInput(edit, false);
         });
         connect(edit, &QLineEdit::textEdited, this, [this, edit, key, i](const QString& t) {
             // Half an address is not stored; the edit shows it is wrong.
-            markInvalid(edit, !edit->hasAcceptableInput());
+            markWrongInput(edit, !edit->hasAcceptableInput());
             if (!edit->hasAcceptableInput())
                 return;
             state_.addresses[i] = t.toStdString();

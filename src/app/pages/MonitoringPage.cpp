@@ -94,7 +94,7 @@ QLineEdit* MonitoringPage::checkedEdit(const char* field, std::string Monitoring
     // Limits of their own: only the tooltip comes from the table.
     form_.onRetranslate([edit, field] { edit->setToolTip(fieldToolTip(fieldAt(monKey(field)), language())); });
     form_.onFill([this, edit, member] {
-        markWrong(edit, false);
+        markWrongInput(edit, false);
         if (edit->text() != qs(state_.*member))
             edit->setText(qs(state_.*member));
     });
@@ -102,14 +102,14 @@ QLineEdit* MonitoringPage::checkedEdit(const char* field, std::string Monitoring
         // A half-typed address or key is not stored: the record keeps the
         // last one that was whole.
         const bool ok = valid(t);
-        markWrong(edit, !ok);
+        markWrongInput(edit, !ok);
         if (!ok)
             return;
         state_.*member = t.toStdString();
         commitField(field, true);
     });
     connect(edit, &QLineEdit::editingFinished, this, [this, edit, member] {
-        if (!edit->property("wrong").toBool())
+        if (!isMarkedWrong(edit))
             return;
         // Why it was not stored, in the core's words.
         WorkingRecords probe = editing_.records();
@@ -120,14 +120,6 @@ QLineEdit* MonitoringPage::checkedEdit(const char* field, std::string Monitoring
             statusBar_.showError(qs(fields::describeProblem(problems.front(), language())));
     });
     return edit;
-}
-
-void MonitoringPage::markWrong(QLineEdit* edit, bool wrong)
-{
-    if (edit->property("wrong").toBool() == wrong)
-        return;
-    edit->setProperty("wrong", wrong);
-    edit->setStyleSheet(wrong ? QStringLiteral("QLineEdit { background: #f6c9c9; color: black; }") : QString());
 }
 
 QCheckBox* MonitoringPage::yesNo(const char* field, bool MonitoringState::*member, const char* objectName)

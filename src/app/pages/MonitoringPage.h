@@ -56,7 +56,6 @@ private:
     QLineEdit* checkedEdit(const char* field, std::string editors::MonitoringState::*member, const char* objectName,
                            std::function<bool(const QString&)> valid);
     QCheckBox* yesNo(const char* field, bool editors::MonitoringState::*member, const char* objectName);
-    void markWrong(QLineEdit* edit, bool wrong);
 
     // The state changed by the user: stored as one undoable step.
     void commitField(const char* field, bool merge = false);

@@ -166,6 +166,16 @@ QValidator* makeCodePageValidator(bool transliterate, QObject* parent)
     return new CodePageValidator(transliterate, parent);
 }
 
+void markWrongInput(QLineEdit* edit, bool wrong)
+{
+    if (isMarkedWrong(edit) == wrong)
+        return;
+    edit->setProperty("wrongInput", wrong);
+    edit->setStyleSheet(wrong ? QStringLiteral("QLineEdit { background: #f6c9c9; color: black; }") : QString());
+}
+
+bool isMarkedWrong(const QLineEdit* edit) { return edit->property("wrongInput").toBool(); }
+
 void addRevealToggle(QLineEdit* edit, Lang lang)
 {
     QAction* toggle = edit->findChild<QAction*>(QStringLiteral("revealSecret"));

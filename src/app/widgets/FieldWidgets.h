@@ -48,6 +48,11 @@ void addRevealToggle(QLineEdit* edit, Lang lang);
 // Polish letters into plain ones when `transliterate`).
 QValidator* makeCodePageValidator(bool transliterate, QObject* parent);
 
+// An edit whose text is not (yet) what its field can store: shaded, and
+// the property "wrongInput" set, until it is right again.
+void markWrongInput(QLineEdit* edit, bool wrong);
+bool isMarkedWrong(const QLineEdit* edit);
+
 // The merge key of an edit of `key`: typing into a text or number field is
 // one undo step (the key), each click on a box or list a step of its own
 // (empty).
