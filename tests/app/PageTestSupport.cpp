@@ -1,6 +1,7 @@
 #include "PageTestSupport.h"
 
 #include <QLineEdit>
+#include <QTableWidget>
 #include <QTest>
 
 namespace dm::testing {
@@ -64,6 +65,19 @@ void typeInto(QLineEdit* edit, const QString& typed)
         QTest::sendKeyEvent(QTest::Press, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
         QTest::sendKeyEvent(QTest::Release, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
+}
+
+void typeIntoCell(QTableWidget* grid, int row, int column, const QString& typed, const QString& editorName)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last cell's editor
+    grid->setCurrentCell(row, column);
+    grid->editItem(grid->item(row, column));
+    auto* editor = grid->findChild<QLineEdit*>(editorName);
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClicks(editor, typed);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits queued
 }
 
 app::MainWindowOptions pageWindowOptions(const QTemporaryDir& dir, const PageWindow& how)

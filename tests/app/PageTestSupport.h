@@ -23,6 +23,7 @@
 #include <string_view>
 
 class QLineEdit;
+class QTableWidget;
 
 namespace dm::testing {
 
@@ -84,6 +85,10 @@ bool activate(QWidget& w);
 // Replaces the edit's text by typing it key by key, Polish letters too
 // (QTest::keyClicks takes Latin-1 only).
 void typeInto(QLineEdit* edit, const QString& typed);
+
+// Types `typed` into a grid cell through its item editor (found by
+// `editorName`) and presses Return, as a user would.
+void typeIntoCell(QTableWidget* grid, int row, int column, const QString& typed, const QString& editorName);
 
 // The window with its unsaved-changes question answered "discard".
 class DiscardingWindow : public app::MainWindow {

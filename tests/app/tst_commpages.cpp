@@ -237,16 +237,8 @@ private slots:
         QTableWidget* grid = page->grid();
         QCOMPARE(grid->rowCount(), 8);
 
-        auto typeInto = [grid](int row, int column, const QString& typed) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the last cell's editor
-            grid->setCurrentCell(row, column);
-            grid->editItem(grid->item(row, column));
-            auto* editor = grid->findChild<QLineEdit*>(QStringLiteral("phonebookeditor"));
-            QVERIFY(editor);
-            editor->selectAll();
-            QTest::keyClicks(editor, typed);
-            QTest::keyClick(editor, Qt::Key_Return);
-            QCoreApplication::processEvents(); // the delegate commits queued
+        const auto typeInto = [grid](int row, int column, const QString& typed) {
+            typeIntoCell(grid, row, column, typed, QStringLiteral("phonebookeditor"));
         };
         typeInto(2, PhoneBookPage::ColName, QStringLiteral("Kierownik zmiany nocnej"));
         QCOMPARE(text(*w, "texts.phone_book[3].name"), std::string("Kierownik zmiany noc")); // 20 characters

@@ -1363,15 +1363,7 @@ private slots:
         w->showPage(book->objectName());
         QTableWidget* grid = book->grid();
         const auto typeInto = [grid](int row, int column, const QString& typed) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            grid->setCurrentCell(row, column);
-            grid->editItem(grid->item(row, column));
-            auto* editor = grid->findChild<QLineEdit*>(QStringLiteral("phonebookeditor"));
-            QVERIFY(editor);
-            editor->selectAll();
-            QTest::keyClicks(editor, typed);
-            QTest::keyClick(editor, Qt::Key_Return);
-            QCoreApplication::processEvents();
+            typeIntoCell(grid, row, column, typed, QStringLiteral("phonebookeditor"));
         };
         typeInto(1, PhoneBookPage::ColName, QStringLiteral("Ochrona"));
         typeInto(1, PhoneBookPage::ColPhone, QStringLiteral("+48600100200"));

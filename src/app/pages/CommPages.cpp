@@ -517,11 +517,10 @@ namespace {
 
 std::string phoneBookKey(int k, int column)
 {
-    const std::string n = "[" + std::to_string(k) + "].";
     switch (column) {
-    case PhoneBookPage::ColName: return "texts.phone_book" + n + "name";
-    case PhoneBookPage::ColPhone: return "phones" + n + "number";
-    default: return "emails" + n + "address";
+    case PhoneBookPage::ColName: return fields::itemKey("texts.phone_book", k, "name");
+    case PhoneBookPage::ColPhone: return fields::itemKey("phones", k, "number");
+    default: return fields::itemKey("emails", k, "address");
     }
 }
 

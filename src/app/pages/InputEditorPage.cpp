@@ -36,7 +36,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string inKey(int n, const std::string& field) { return "inputs[" + std::to_string(n) + "]." + field; }
+std::string inKey(int n, const std::string& field) { return fields::itemKey("inputs", n, field); }
 std::string optKey(const std::string& field) { return "options." + field; }
 
 QSpinBox* spin(const char* name)

@@ -28,7 +28,7 @@ namespace {
 
 std::string rowKey(int row, std::string_view field)
 {
-    return "shutters.shutters[" + std::to_string(row) + "]." + std::string(field);
+    return fields::itemKey("shutters.shutters", row, field);
 }
 
 // The events that raise or lower a group, in bit order.
@@ -49,7 +49,7 @@ QWidget* twoColumns(const std::vector<QCheckBox*>& boxes, int perColumn, QGroupB
 ShuttersPage::ShuttersPage(PageContext& ctx, QWidget* parent)
     : FormPage(
           ctx, "shutterspage",
-          [this](std::string_view f) { return "shutters.groups[" + std::to_string(state_.group) + "]." + std::string(f); },
+          [this](std::string_view f) { return fields::itemKey("shutters.groups", state_.group, f); },
           parent)
     , options_(
           this, [](std::string_view f) { return "shutters." + std::string(f); },

@@ -33,8 +33,8 @@ namespace {
 // What a column the mode does not use shows.
 const QString kUnused = QStringLiteral("--");
 
-std::string timerKey(int k, const std::string& field) { return "timers[" + std::to_string(k) + "]." + field; }
-std::string momentField(int m, const char* field) { return "moments[" + std::to_string(m) + "]." + field; }
+std::string timerKey(int k, const std::string& field) { return fields::itemKey("timers", k, field); }
+std::string momentField(int m, const char* field) { return fields::itemKey("moments", m, field); }
 
 QTableWidgetItem* fixedItem(const QString& text)
 {

@@ -28,7 +28,7 @@ namespace {
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-std::string zoneKey(int zone, const std::string& field) { return "zones[" + std::to_string(zone) + "]." + field; }
+std::string zoneKey(int zone, const std::string& field) { return fields::itemKey("zones", zone, field); }
 
 void setCheck(QCheckBox* box, bool on)
 {

@@ -211,6 +211,16 @@ std::string enumValues(const FieldDef& d)
 
 // ---------------------------------------------------------------- lookup
 
+std::string itemKey(std::string_view list, int n, std::string_view field)
+{
+    std::string key(list);
+    key += '[';
+    key += std::to_string(n);
+    key += "].";
+    key += field;
+    return key;
+}
+
 Lookup findField(std::string_view key)
 {
     Lookup out;

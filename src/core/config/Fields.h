@@ -124,6 +124,9 @@ struct Lookup {
     std::string error; // English, names the part of the key that is wrong
 };
 Lookup findField(std::string_view key);
+// The key of record `n` of a repeated record ("outputs", 5, "name" →
+// "outputs[5].name"); with no field, the prefix of its fields ("outputs[5].").
+std::string itemKey(std::string_view list, int n, std::string_view field = {});
 
 // Calls `visit` for every field of every section (or of one section) in
 // table order: records in number order, fields before child records.

@@ -73,7 +73,7 @@ void storeMode(RecordAccess& a, WorkingRecords& r, std::string_view key, bool en
 
 std::string indexed(const char* list, int k, const char* field)
 {
-    return std::string(list) + "[" + std::to_string(k) + "]." + field;
+    return fields::itemKey(list, k, field);
 }
 
 } // namespace

@@ -151,7 +151,7 @@ std::vector<fields::Problem> copyDayToOtherDays(const ThermostatState& s, Workin
 
 std::string humidityKey(int k, std::string_view field)
 {
-    return "humidity_sensors[" + std::to_string(k) + "]." + std::string(field);
+    return fields::itemKey("humidity_sensors", k, field);
 }
 
 HumidityState showHumidity(const WorkingRecords& r, int k)
@@ -193,8 +193,8 @@ std::vector<fields::Problem> storeHumidity(const HumidityState& s, WorkingRecord
 
 namespace {
 
-std::string shutterKey(int row) { return "shutters.shutters[" + std::to_string(row) + "]."; }
-std::string groupKey(int g) { return "shutters.groups[" + std::to_string(g) + "]."; }
+std::string shutterKey(int row) { return fields::itemKey("shutters.shutters", row); }
+std::string groupKey(int g) { return fields::itemKey("shutters.groups", g); }
 
 } // namespace
 
@@ -237,7 +237,7 @@ uint32_t shutterMarks(const WorkingRecords& r)
 {
     uint32_t marks = 0;
     for (int out = 1; out <= static_cast<int>(layout::out::Count); ++out)
-        if (RecordAccess("outputs[" + std::to_string(out) + "].").flag(r, "shutter_module"))
+        if (RecordAccess(fields::itemKey("outputs", out)).flag(r, "shutter_module"))
             marks |= uint32_t{1} << (out - 1);
     return marks;
 }
@@ -264,7 +264,7 @@ std::vector<fields::Problem> storeShutters(const ShuttersState& s, WorkingRecord
         const bool marked = (marks >> (out - 1)) & 1;
         if (!marked && !marksBefore)
             continue;
-        RecordAccess o("outputs[" + std::to_string(out) + "].");
+        RecordAccess o(fields::itemKey("outputs", out));
         o.set(r, "shutter_module", marked);
         collect(problems, o);
     }

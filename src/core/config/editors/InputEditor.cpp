@@ -11,8 +11,8 @@ namespace dm::editors {
 
 namespace {
 
-RecordAccess inputRecord(int n) { return RecordAccess("inputs[" + std::to_string(n) + "]."); }
-std::string prefix(int n, const char* part) { return "inputs[" + std::to_string(n) + "]." + part; }
+RecordAccess inputRecord(int n) { return RecordAccess(fields::itemKey("inputs", n)); }
+std::string prefix(int n, const char* part) { return fields::itemKey("inputs", n, part); }
 
 int64_t field26(const InputState& s) { return s.drivenByOutput ? s.drivingOutput : s.sensitivityMs; }
 

@@ -41,7 +41,7 @@ void OutputState::setSource(std::string_view key, bool on)
 
 std::string outputKey(int n, std::string_view field)
 {
-    return "outputs[" + std::to_string(n) + "]." + std::string(field);
+    return fields::itemKey("outputs", n, field);
 }
 
 OutputState showOutput(const WorkingRecords& r, int n)

@@ -11,8 +11,8 @@ namespace dm::editors {
 
 namespace {
 
-std::string timerKey(int k) { return "timers[" + std::to_string(k) + "]."; }
-std::string momentKey(int k, std::size_t m) { return timerKey(k) + "moments[" + std::to_string(m) + "]."; }
+std::string timerKey(int k) { return fields::itemKey("timers", k); }
+std::string momentKey(int k, std::size_t m) { return timerKey(k) + fields::itemKey("moments", static_cast<int>(m)); }
 
 } // namespace
 

@@ -8,7 +8,7 @@ namespace dm::editors {
 
 namespace {
 
-RecordAccess zoneRecord(int zone) { return RecordAccess("zones[" + std::to_string(zone + 1) + "]."); }
+RecordAccess zoneRecord(int zone) { return RecordAccess(fields::itemKey("zones", zone + 1)); }
 
 std::array<bool, kZoneTimers> timerBoxes(int64_t mask)
 {
