@@ -388,12 +388,24 @@ double thermostatLevelToStore(double typed)
     return std::round(clamped / kThermostatLevelStep) * kThermostatLevelStep;
 }
 
+int8_t temperatureCorrectionToStore(double celsius)
+{
+    if (!std::isfinite(celsius))
+        return 0;
+    const double halves = std::round(std::clamp(celsius, -kTemperatureCorrectionMaxC, kTemperatureCorrectionMaxC) * 2.0);
+    return static_cast<int8_t>(halves);
+}
+
+double temperatureCorrectionFromStored(int8_t stored) { return stored / 2.0; }
+
 std::vector<Problem> validateRules(const WorkingRecords& records)
 {
     std::vector<Problem> out;
     for (const ModuleNumberingProblem& p : checkModuleNumbering(records[Sec::DEV]))
-        out.push_back(Problem{Problem::Severity::Error, "dev.bytes", p.textKey,
-                              {}});
+        out.push_back(Problem{Problem::Severity::Error,
+                              "modules[" + std::to_string(p.firstSlot + 1) + "]." +
+                                  (p.kind == RangeKind::Inputs ? "first_input" : "first_output"),
+                              p.textKey, {}});
     for (int n = 1; n <= static_cast<int>(layout::input::Count); ++n) {
         const std::string prefix = "inputs[" + std::to_string(n) + "].";
         const auto wiring = findField(prefix + "wiring");

@@ -116,6 +116,12 @@ inline constexpr double kThermostatLevelMax = kThermostatMaxC;
 inline constexpr double kThermostatLevelStep = 0.5;
 double thermostatLevelToStore(double typed);
 
+// The one-wire sensor's correction is kept in half degrees (-1.5 °C as -3),
+// -5.0 to 5.0 °C; what is typed is clamped and rounded to the half degree.
+inline constexpr double kTemperatureCorrectionMaxC = 5.0;
+int8_t temperatureCorrectionToStore(double celsius);
+double temperatureCorrectionFromStored(int8_t stored);
+
 // Named checks across fields: module input/output ranges that overlap, an
 // output-driven input without a valid output number, and the text forms of
 // the communication settings above.

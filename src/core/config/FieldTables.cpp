@@ -5,6 +5,7 @@
 #include "core/config/FieldBuilders.h"
 #include "core/config/FieldTablesComm.h"
 #include "core/config/FieldTablesDevices.h"
+#include "core/config/FieldTablesModules.h"
 #include "core/config/Layout.h"
 
 namespace dm::fields {
@@ -254,12 +255,6 @@ constexpr RecordDef kTimer{"timer", layout::timer::RecordSize, kTimerFields, kTi
         FieldDef{"bytes", 0, Kind::Reserved, sectionDef(Sec::sec).size, 0, 0, 0, sectionDef(Sec::sec).size, 1, "DM_F_BYTES", {}, {}, NoOption, 0}}; \
     constexpr RecordDef k##name{#name, sectionDef(Sec::sec).size, k##name##Fields, {}};
 
-DM_BLOCK(Dev, DEV)
-DM_BLOCK(Aninp, ANINP)
-DM_BLOCK(Wire, WIRE)
-DM_BLOCK(MRq4, M_RQ4)
-DM_BLOCK(Apcfg, APCFG)
-
 DM_BLOCK(Dpg1, DPG1)
 DM_BLOCK(Logtxt, LOGTXT)
 DM_BLOCK(Screen, SCREEN)
@@ -283,12 +278,12 @@ const SectionTable kTables[] = {
     {Sec::TIMR, "timers", &kTimer, layout::timer::Count, "DM_F_SEC_TIMER", true},
     {Sec::TEL, "phones", &kPhoneRecord, 8, "DM_F_SEC_TEL", true},
     {Sec::EMAIL, "emails", &kEmailRecord, 8, "DM_F_SEC_EMAIL", true},
-    {Sec::DEV, "dev", &kDev, 0, "DM_F_SEC_DEV", false},
-    {Sec::ANINP, "aninp", &kAninp, 0, "DM_F_SEC_ANINP", false},
-    {Sec::WIRE, "wire", &kWire, 0, "DM_F_SEC_WIRE", false},
+    {Sec::DEV, "modules", &moduleRecord(), kModuleSlots, "DM_F_SEC_DEV", true},
+    {Sec::ANINP, "analog_input", &analogInputRecord(), 0, "DM_F_SEC_ANINP", true},
+    {Sec::WIRE, "temperature_sensors", &temperatureSensorRecord(), kTemperatureSensors, "DM_F_SEC_WIRE", true},
     {Sec::HUMI, "humidity_sensors", &humidityRecord(), kHumiditySensors, "DM_F_SEC_HUMI", true},
-    {Sec::M_RQ4, "m_rq4", &kMRq4, 0, "DM_F_SEC_M_RQ4", false},
-    {Sec::APCFG, "apcfg", &kApcfg, 0, "DM_F_SEC_APCFG", false},
+    {Sec::M_RQ4, "rq4", &rq4Record(), 0, "DM_F_SEC_M_RQ4", true},
+    {Sec::APCFG, "wireless", &wirelessRecord(), 0, "DM_F_SEC_APCFG", true},
     {Sec::EVNT, "events", &eventsRecord(), 0, "DM_F_SEC_EVNT", true},
     {Sec::DPG1, "dpg1", &kDpg1, 0, "DM_F_SEC_DPG1", false},
     {Sec::WIFI, "wifi", &kWifiRecord, 0, "DM_F_SEC_WIFI", true},

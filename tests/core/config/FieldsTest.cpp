@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <functional>
@@ -141,6 +142,111 @@ TEST(FieldTables, DeviceAndEventSectionsLayout)
     EXPECT_TRUE(std::equal(std::begin(expected), std::end(expected), r[Sec::TERMOST].begin() + 44));
     EXPECT_TRUE(setValue(r, *findField("humidity_sensors[1].threshold_a_rh").ref, int64_t{101}));
     EXPECT_TRUE(setValue(r, *findField("humidity_sensors[1].log_interval_min").ref, int64_t{0}));
+}
+
+// The module table, the temperature sensors, the analog input and the
+// keyfob buttons: where their fields sit, what a new configuration holds, and
+// what the tables refuse.
+TEST(FieldTables, ModuleSensorAndKeyfobSections)
+{
+    struct Case {
+        const char* key;
+        Sec sec;
+        uint32_t offset;
+    };
+    const Case cases[] = {
+        {"modules[5].first_input", Sec::DEV, 4 * 17 + 3},
+        {"modules[14].present", Sec::DEV, 13 * 17 + 9},
+        {"temperature_sensors[2].gradient_notification.text", Sec::WIRE, 228 + 129 + 4},
+        {"temperature_sensors[2].failure_notification.push", Sec::WIRE, 228 + 172 + 40},
+        {"temperature_sensors[2].correction_half_c", Sec::WIRE, 228 + 218},
+        {"analog_input.unit", Sec::ANINP, 40},
+        {"analog_input.gradient_notification.push", Sec::ANINP, 148 + 40},
+        {"analog_input.delay_ms", Sec::ANINP, 60},
+        {"rq4.button_d.sms_2", Sec::M_RQ4, 192 + 33},
+        {"rq4.email_to", Sec::M_RQ4, 257},
+        {"wireless.button_e.zone", Sec::APCFG, 256},
+        {"wireless.buzzer", Sec::APCFG, 321},
+        {"wireless.email_to", Sec::APCFG, 322},
+    };
+    for (const Case& c : cases) {
+        const Lookup l = findField(c.key);
+        ASSERT_TRUE(l.ref) << c.key << ": " << l.error;
+        EXPECT_EQ(l.ref->section, c.sec) << c.key;
+        EXPECT_EQ(l.ref->offset, c.offset) << c.key;
+    }
+    EXPECT_FALSE(findField("modules[15].address").ref);
+    EXPECT_FALSE(findField("rq4.button_e.function").ref); // the RQ-4 has four buttons
+
+    Configuration c;
+    newConfiguration(c);
+    WorkingRecords& r = c.records();
+    const auto get = [&](const char* key) { return getValue(r, *findField(key).ref); };
+    EXPECT_EQ(get("modules[6].address"), Value{int64_t{224}});
+    EXPECT_EQ(get("modules[6].first_output"), Value{int64_t{24}});
+    EXPECT_EQ(get("modules[13].module_byte"), Value{int64_t{255}});
+    EXPECT_EQ(get("temperature_sensors[2].threshold_a_c"), Value{99.0});
+    EXPECT_EQ(get("temperature_sensors[1].alarm_b"), Value{int64_t{2}});
+    EXPECT_EQ(get("analog_input.unit"), Value{std::string("V")});
+    EXPECT_EQ(get("analog_input.raw_b"), Value{int64_t{10000}});
+    EXPECT_EQ(get("analog_input.value_b"), Value{10.0});
+
+    // The RQ-4 function shares its byte with the zone bits.
+    ASSERT_FALSE(setValue(r, *findField("rq4.button_b.zone_2").ref, true));
+    ASSERT_FALSE(setValue(r, *findField("rq4.button_b.function").ref, int64_t{6}));
+    EXPECT_EQ(r[Sec::M_RQ4][64], 0x26);
+    // Only the wireless system's buttons can ask for the state; its zone is a choice.
+    EXPECT_EQ(setValue(r, *findField("rq4.button_a.function").ref, int64_t{7})->messageKey, "DM_P_ENUM");
+    ASSERT_FALSE(setValue(r, *findField("wireless.button_c.function").ref, int64_t{7}));
+    ASSERT_FALSE(setValue(r, *findField("wireless.button_c.zone").ref, int64_t{1}));
+    EXPECT_EQ(r[Sec::APCFG][128], 0x17);
+
+    // Six letters of unit would need the next field's first byte for the NUL.
+    const FieldRef unit = *findField("analog_input.unit").ref;
+    r[Sec::ANINP][46] = 0x2A;
+    const WorkingRecords before = r;
+    EXPECT_EQ(setValue(r, unit, std::string("litres"))->messageKey, "DM_P_TOO_LONG");
+    EXPECT_EQ(r, before);
+    ASSERT_FALSE(setValue(r, unit, std::string("m3/h")));
+    EXPECT_EQ(r[Sec::ANINP][44], 0);
+    EXPECT_EQ(r[Sec::ANINP][46], 0x2A);
+
+    // The correction is kept in half degrees.
+    ASSERT_FALSE(setValue(r, *findField("temperature_sensors[1].correction_half_c").ref,
+                          int64_t{temperatureCorrectionToStore(-1.5)}));
+    EXPECT_EQ(static_cast<int8_t>(r[Sec::WIRE][218]), -3);
+    EXPECT_EQ(temperatureCorrectionFromStored(-3), -1.5);
+    EXPECT_EQ(temperatureCorrectionToStore(7.0), 10);   // clamped to 5 °C
+    EXPECT_EQ(temperatureCorrectionToStore(-0.8), -2);  // to the nearest half degree
+    EXPECT_EQ(temperatureCorrectionToStore(std::nan("")), 0);
+    EXPECT_EQ(setValue(r, *findField("temperature_sensors[1].correction_half_c").ref, int64_t{-11})->messageKey,
+              "DM_P_RANGE");
+}
+
+// Two present modules numbering from the same index are reported on the first
+// module's first-index field.
+TEST(FieldValues, ModuleNumberingClashNamesTheModuleField)
+{
+    Configuration c;
+    newConfiguration(c);
+    WorkingRecords& r = c.records();
+    const auto set = [&](const std::string& key, int64_t v) { ASSERT_FALSE(setValue(r, *findField(key).ref, v)) << key; };
+    set("modules[12].present", 1); // KOM-8R:2, 8 outputs from index 16
+    set("modules[13].present", 1); // NXm-Lin, 16 outputs from index 16
+    const auto keys = [&] {
+        std::vector<std::string> k;
+        for (const Problem& p : validate(r))
+            k.push_back(p.key);
+        return k;
+    };
+    EXPECT_EQ(keys(), (std::vector<std::string>{"modules[12].first_output"}));
+    set("modules[1].present", 1);
+    set("modules[2].present", 1);
+    set("modules[2].first_input", 8); // both touch panels from index 8
+    EXPECT_EQ(keys(), (std::vector<std::string>{"modules[1].first_input", "modules[12].first_output"}));
+    set("modules[12].first_output", 8);
+    set("modules[2].first_input", 10);
+    EXPECT_TRUE(keys().empty());
 }
 
 // Random valid values through set and get: what is set reads back, and
