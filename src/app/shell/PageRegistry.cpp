@@ -112,6 +112,7 @@ constexpr PageGroup kGroups[] = {
     {"status", "DM_UI_GROUP_STATUS"},
     {"events", ""},
     {"config", "DM_UI_GROUP_CONFIG"},
+    {"modules", "DM_UI_GROUP_MODULES"},
     {"comm", "DM_UI_GROUP_COMM"},
     {"system", "DM_UI_GROUP_SYSTEM"},
     {"automation", "DM_UI_GROUP_AUTOMATION"},
