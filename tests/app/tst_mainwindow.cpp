@@ -1209,9 +1209,11 @@ private slots:
         auto w = makeWindow();
         connectDemo(*w);
         QTRY_VERIFY_WITH_TIMEOUT(!w->moduleReports.isEmpty(), 30000);
-        // The virtual panel finds a KIM-8 and a power supply; a new configuration supervises none.
+        // The demo panel finds a KIM-8, the wireless system, a power supply and
+        // an RQ-4 controller; a new configuration supervises none.
         QCOMPARE(w->moduleReports.first(),
-                 QStringLiteral("Moduły wykryte przez centralę: KIM-8, QPS-LITE-xx\nModuły w ustawieniach: brak"));
+                 QStringLiteral("Moduły wykryte przez centralę: KIM-8, NXx-Brisa, QPS-LITE-xx, RQ-4 sterownik radiowy\n"
+                                "Moduły w ustawieniach: brak"));
         closeWindow(*w);
         QFile::remove(ini());
     }
