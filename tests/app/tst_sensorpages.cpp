@@ -219,8 +219,8 @@ private slots:
         QCOMPARE(child<QComboBox>(page, "analog_input_type")->currentIndex(), 0);
     }
 
-    // The gauge spans the two shown values; the panel's value is scaled
-    // onto it while connected.
+    // The gauge spans the two shown values and shows the panel's value
+    // (the panel scales it) while connected.
     void analogGaugeFollowsTheScalingPointsAndTheLiveValue()
     {
         auto w = makeWindow();
@@ -240,18 +240,24 @@ private slots:
         QCOMPARE(gauge->high(), 100.0);
 
         PanelStatus status;
-        status.analog = 7000.0f; // halfway from 4000 to 10000
+        status.analog = 25.5f;
         page->showStatus(status);
         QVERIFY(gauge->value());
-        QCOMPARE(*gauge->value(), 25.0);
-        QCOMPARE(gauge->valueText(), QStringLiteral("25 V"));
-        QVERIFY(child<QLabel>(page, "analog_live")->text().contains(QStringLiteral("25 V")));
+        QCOMPARE(*gauge->value(), 25.5);
+        QCOMPARE(gauge->valueText(), QStringLiteral("25.5 V"));
+        QVERIFY(child<QLabel>(page, "analog_live")->text().contains(QStringLiteral("25.5 V")));
+        status.analog = NAN; // nothing to draw
+        page->showStatus(status);
+        QVERIFY(!gauge->value());
+        QVERIFY(child<QLabel>(page, "analog_live")->text().contains(QStringLiteral("---")));
+        status.analog = 3.0f;
+        page->showStatus(status);
 
-        // Undo moves the scale and the live value with it: (4000, 100) to (10000, 10).
+        // Undo moves the scale; the value stays: (4000, 100) to (10000, 10).
         w->editing().undo();
         QCOMPARE(gauge->low(), 10.0);
         QCOMPARE(gauge->high(), 100.0);
-        QCOMPARE(*gauge->value(), 55.0);
+        QCOMPARE(*gauge->value(), 3.0);
 
         page->sessionChanged(false);
         QVERIFY(!gauge->value());

@@ -259,25 +259,23 @@ void AnalogInputPage::showUnitAndGauge()
         box->setSuffix(unit.isEmpty() ? QString() : QLatin1Char(' ') + unit);
     const editors::GaugeSpan span = editors::analogGaugeSpan(state_);
     gauge_->setScale(span.low, span.high, unit);
-    const std::optional<double> shown = raw_ ? editors::analogScaled(state_, *raw_) : std::nullopt;
-    gauge_->setValue(shown);
-    if (!raw_)
-        liveLabel_->setText(ui("DM_UI_AI_NOT_LIVE"));
-    else
-        liveLabel_->setText(ui("DM_UI_AI_LIVE").arg(shown ? gauge_->valueText() : QStringLiteral("---"), numberText(*raw_)));
+    gauge_->setValue(live_ && std::isfinite(*live_) ? live_ : std::nullopt);
+    liveLabel_->setText(live_ ? ui("DM_UI_AI_LIVE").arg(gauge_->valueText()) : ui("DM_UI_AI_NOT_LIVE"));
 }
 
 void AnalogInputPage::sessionChanged(bool connected)
 {
     if (connected)
         return;
-    raw_.reset();
+    live_.reset();
     showUnitAndGauge();
 }
 
 void AnalogInputPage::showStatus(const dm::PanelStatus& status)
 {
-    raw_ = std::isfinite(status.analog) ? std::optional<double>(status.analog) : std::nullopt;
+    // The panel scales the input itself (its alarms compare shown values):
+    // the record carries the shown value, as the power table shows it.
+    live_ = status.analog;
     showUnitAndGauge();
 }
 

@@ -56,7 +56,7 @@ public:
     explicit AnalogInputPage(PageContext& ctx, QWidget* parent = nullptr);
 
     void sessionChanged(bool connected) override;
-    // The status record's analog value (raw), shown scaled on the gauge.
+    // The status record's analog value, on the gauge.
     void showStatus(const dm::PanelStatus& status);
 
 private:
@@ -69,7 +69,8 @@ private:
     void showUnitAndGauge();
 
     editors::AnalogState state_;
-    std::optional<double> raw_; // the panel's last value, while connected
+    // The panel's last value while connected (not a number: "---").
+    std::optional<double> live_;
 
     QGroupBox* general_ = nullptr;
     QGroupBox* alarms_ = nullptr;

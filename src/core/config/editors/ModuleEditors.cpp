@@ -138,15 +138,6 @@ std::vector<fields::Problem> storeAnalog(const AnalogState& s, WorkingRecords& r
     return a.takeProblems();
 }
 
-std::optional<double> analogScaled(const AnalogState& s, double raw)
-{
-    if (s.rawA == s.rawB || !std::isfinite(raw) || !std::isfinite(s.valueA) || !std::isfinite(s.valueB))
-        return std::nullopt;
-    const double v = s.valueA + (raw - static_cast<double>(s.rawA)) * (s.valueB - s.valueA) /
-                                    static_cast<double>(s.rawB - s.rawA);
-    return std::isfinite(v) ? std::optional<double>(v) : std::nullopt;
-}
-
 GaugeSpan analogGaugeSpan(const AnalogState& s)
 {
     const double a = std::isfinite(s.valueA) ? s.valueA : 0.0;

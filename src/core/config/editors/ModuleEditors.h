@@ -9,7 +9,6 @@
 #include "core/config/Fields.h"
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,10 +65,6 @@ std::vector<fields::Problem> storeAnalog(const AnalogState& state, WorkingRecord
 // "analog_input.unit"; an empty field gives the record's prefix.
 std::string analogKey(std::string_view field);
 
-// The shown value of a raw measurement, on the line through the two
-// scaling points; none when the points share their raw value or a value
-// is not a finite number.
-std::optional<double> analogScaled(const AnalogState& state, double raw);
 // The gauge's span: the smaller and the larger of the two shown values.
 struct GaugeSpan {
     double low = 0, high = 0;

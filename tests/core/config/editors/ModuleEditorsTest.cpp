@@ -246,40 +246,23 @@ TEST(AnalogEditor, FloatsAndScalingPointsAreStoredAndOddOnesKept)
     EXPECT_EQ(floatAt(r, Sec::ANINP, 56), 100.0f);
 }
 
-TEST(AnalogEditor, RawValuesAreScaledThroughTheTwoPoints)
+TEST(AnalogEditor, GaugeSpansFromTheSmallerToTheLargerShownValue)
 {
     struct Case {
-        int64_t rawA;
-        double valueA;
-        int64_t rawB;
-        double valueB;
-        double raw;
-        std::optional<double> shown;
+        double valueA, valueB;
         double low, high;
     };
     const Case cases[] = {
-        {0, 0.0, 10000, 10.0, 5000, 5.0, 0.0, 10.0},
-        {4000, 0.0, 20000, 100.0, 12000, 50.0, 0.0, 100.0},
-        {0, 100.0, 10000, -100.0, 2500, 50.0, -100.0, 100.0}, // falling: the span is still low to high
-        {0, 0.0, 10000, 10.0, 12000, 12.0, 0.0, 10.0},        // past the points: the line goes on
-        {3000, 1.0, 3000, 2.0, 3000, std::nullopt, 1.0, 2.0}, // no line
-        {0, 0.0, 10000, 10.0, NAN, std::nullopt, 0.0, 10.0},
-        {0, NAN, 10000, 10.0, 100, std::nullopt, 0.0, 10.0},
+        {0.0, 10.0, 0.0, 10.0}, {100.0, -50.0, -50.0, 100.0}, {2.5, 2.5, 2.5, 2.5}, {NAN, 10.0, 0.0, 10.0},
+        {-3.0, INFINITY, -3.0, 0.0},
     };
     for (const Case& c : cases) {
         AnalogState s;
-        s.rawA = c.rawA;
         s.valueA = c.valueA;
-        s.rawB = c.rawB;
         s.valueB = c.valueB;
-        const std::optional<double> shown = analogScaled(s, c.raw);
-        ASSERT_EQ(shown.has_value(), c.shown.has_value()) << c.raw;
-        if (shown) {
-            EXPECT_DOUBLE_EQ(*shown, *c.shown);
-        }
         const GaugeSpan span = analogGaugeSpan(s);
-        EXPECT_EQ(span.low, c.low);
-        EXPECT_EQ(span.high, c.high);
+        EXPECT_EQ(span.low, c.low) << c.valueA << " " << c.valueB;
+        EXPECT_EQ(span.high, c.high) << c.valueA << " " << c.valueB;
     }
 }
 
