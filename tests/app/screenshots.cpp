@@ -118,6 +118,11 @@ int main(int argc, char** argv)
         w.showPage(QLatin1String(page));
         shot(QLatin1String(page));
     }
+    // The sensors.
+    for (const char* page : {"temperaturepage", "analogpage"}) {
+        w.showPage(QLatin1String(page));
+        shot(QLatin1String(page));
+    }
     // The smallest usual screen.
     w.resize(800, 600);
     w.showPage(inputs->objectName());
@@ -133,6 +138,8 @@ int main(int argc, char** argv)
     shot(QStringLiteral("thermostatpage-schedule-800x600"));
     w.showPage(QStringLiteral("gsmpage"));
     shot(QStringLiteral("gsmpage-800x600"));
+    w.showPage(QStringLiteral("analogpage"));
+    shot(QStringLiteral("analogpage-800x600"));
     w.setCloseWithoutAsking(true);
     w.close();
     return 0;

@@ -772,7 +772,8 @@ private slots:
                                          "configtimerspage",
                                          "monitoringpage", "systemeventspage", "testpage",
                                          "thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage",
-                                         "accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage"}) {
+                                         "accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage",
+                                         "temperaturepage", "analogpage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());

@@ -16,6 +16,8 @@
 #include "app/pages/InstallerNotePage.h"
 #include "app/pages/ShuttersPage.h"
 #include "app/pages/ThermostatPage.h"
+#include "app/pages/TemperaturePage.h"
+#include "app/pages/AnalogInputPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -62,6 +64,14 @@ Page* makeEventsPage(PageContext& ctx)
     return page;
 }
 
+// The analog input's gauge shows the panel's live value.
+Page* makeAnalogInputPage(PageContext& ctx)
+{
+    auto* page = new AnalogInputPage(ctx);
+    QObject::connect(&ctx.session, &SessionController::statusUpdated, page, &AnalogInputPage::showStatus);
+    return page;
+}
+
 const std::vector<PageEntry>& entries()
 {
     static const std::vector<PageEntry> list = {
@@ -101,6 +111,10 @@ const std::vector<PageEntry>& entries()
          [](PageContext& ctx) { return new HumidityPage(ctx); }},
         {"automation.shutters", "automation", "DM_UI_PAGE_SHUTTERS", "", {Sec::SHUTT, Sec::OUT},
          [](PageContext& ctx) { return new ShuttersPage(ctx); }},
+        // Sensors.
+        {"modules.temperature", "modules", "DM_UI_PAGE_TEMPERATURE", "", {Sec::WIRE},
+         [](PageContext& ctx) { return new TemperaturePage(ctx); }},
+        {"modules.analog", "modules", "DM_UI_PAGE_ANALOG", "", {Sec::ANINP}, makeAnalogInputPage},
     };
     return list;
 }

@@ -398,6 +398,20 @@ int8_t temperatureCorrectionToStore(double celsius)
 
 double temperatureCorrectionFromStored(int8_t stored) { return stored / 2.0; }
 
+double floatToStore(double typed, FloatLimits l)
+{
+    if (!std::isfinite(typed))
+        return std::clamp(0.0, l.min, l.max);
+    double v = std::clamp(typed, l.min, l.max);
+    if (l.step > 0.0) {
+        v = l.min + std::round((v - l.min) / l.step) * l.step;
+        // Rounding may step past the top when the range is no whole number of steps.
+        if (v > l.max)
+            v -= l.step;
+    }
+    return v;
+}
+
 std::vector<Problem> validateRules(const WorkingRecords& records)
 {
     std::vector<Problem> out;

@@ -122,6 +122,22 @@ inline constexpr double kTemperatureCorrectionMaxC = 5.0;
 int8_t temperatureCorrectionToStore(double celsius);
 double temperatureCorrectionFromStored(int8_t stored);
 
+// A float typed into a window with limits: clamped, and on the step from
+// `min` when the step is not 0. A value that is not a number gives `min`
+// (0 when the range holds it).
+struct FloatLimits {
+    double min, max, step;
+};
+double floatToStore(double typed, FloatLimits limits);
+// The one-wire sensors: thresholds in half degrees, the gradient, the
+// hysteresis in steps of 0.2.
+inline constexpr FloatLimits kTemperatureThresholdLimits{-55.0, 120.0, 0.5};
+inline constexpr FloatLimits kTemperatureGradientLimits{-100.0, 100.0, 0.0};
+inline constexpr FloatLimits kTemperatureHysteresisLimits{0.0, 20.0, 0.2};
+// The analog input's delay in the window; a new configuration holds 0,
+// which is kept until the delay is edited.
+inline constexpr int64_t kAnalogDelayMinMs = 200;
+
 // Named checks across fields: module input/output ranges that overlap, an
 // output-driven input without a valid output number, and the text forms of
 // the communication settings above.

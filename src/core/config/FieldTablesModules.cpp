@@ -49,7 +49,8 @@ constexpr EnumItem kTemperatureSensor[] = {
     {"radio_3", "DM_E_HUM_RADIO3", 3}, {"radio_4", "DM_E_HUM_RADIO4", 4},
 };
 
-// Thresholds are floats without limits here (see temperatureRules).
+// Thresholds are floats without limits here; the window's limits and steps
+// are in FieldRules.h (kTemperatureThresholdLimits and the like).
 const FieldDef kTemperatureFields[] = {
     utf8("name", 0, 21, 20, "DM_F_TEMP_NAME"),
     reserved("reserved_21", 21, 3),
