@@ -67,6 +67,7 @@ int cmdInfo(const Context& ctx);
 int cmdReadConfig(const Context& ctx);
 int cmdWriteConfig(const Context& ctx);
 int cmdStatus(const Context& ctx);
+int cmdModules(const Context& ctx);
 int cmdSetClock(const Context& ctx);
 int cmdRestart(const Context& ctx);
 int cmdTestSms(const Context& ctx);

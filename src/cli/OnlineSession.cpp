@@ -85,6 +85,8 @@ OnlineSession::OnlineSession(const Context& ctx)
     connect(task_.get(), &LinkTask::statusDecoded, this,
             [this](const PanelStatus& s, const QString&) { status_ = s; });
     connect(task_.get(), &LinkTask::configurationRead, this, [this](const ConfigDatabase& d) { image_ = d; });
+    connect(task_.get(), &LinkTask::dataReceived, this,
+            [this](int code, int, const QByteArray& bytes) { data_.insert(code, bytes); });
     connect(task_.get(), &LinkTask::eventsRead, this,
             [this](const QByteArray& records, int count) { events_ = EventsRead{records, count}; });
 }
@@ -153,6 +155,7 @@ std::optional<int> OnlineSession::run(Request r, int timeoutMs)
 {
     const int code = r.code;
     done_.reset();
+    data_.remove(code);
     // Let a status poll already under way finish first: results are matched by code.
     task_->queue().clear();
     task_->queue().post(std::move(r));

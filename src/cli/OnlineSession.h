@@ -7,7 +7,9 @@
 
 #include "link/session/LinkTask.h"
 
+#include <QByteArray>
 #include <QEventLoop>
+#include <QHash>
 #include <QObject>
 
 #include <functional>
@@ -51,6 +53,9 @@ public:
         int count = 0;
     };
     const std::optional<EventsRead>& lastEvents() const { return events_; }
+    // The data the last request with this code received (the module list, ...);
+    // empty when none arrived in this session.
+    QByteArray lastData(int code) const { return data_.value(code); }
     LinkTask& task() { return *task_; }
 
 private:
@@ -66,6 +71,7 @@ private:
     std::optional<PanelStatus> status_;
     std::optional<ConfigDatabase> image_;
     std::optional<EventsRead> events_;
+    QHash<int, QByteArray> data_;
     QString where_;       // the port or HOST:PORT, for messages
     QString lastError_;   // the last error the task reported
     QString lastProblem_; // the last reason a connection attempt failed

@@ -91,6 +91,10 @@ const Command kCommands[] = {
      "check a configuration file and write it to the panel; --dry-run: list the changes, send nothing",
      cmdWriteConfig},
     {"status", "status [--count N]", "show the panel's live status", cmdStatus},
+    {"modules", "modules [FILE.rpn] [--json]",
+     "the modules the panel detects against the ones it supervises (or FILE.rpn does): "
+     "slot, name, input and output ranges, mismatches",
+     cmdModules},
     {"set-clock", "set-clock", "set the panel clock to this computer's", cmdSetClock},
     {"restart", "restart", "restart the panel", cmdRestart},
     {"test-sms", "test-sms TEXT", "send a test SMS", cmdTestSms},

@@ -3,6 +3,7 @@
 #include "core/base/ByteOrder.h"
 #include "core/config/FactoryDefaults.h"
 #include "core/config/Layout.h"
+#include "core/config/Modules.h"
 #include "core/status/StatusRecord.h"
 #include "core/text/TextCodec.h"
 
@@ -41,11 +42,6 @@ const std::vector<uint8_t>& factoryModuleTable()
     }();
     return table;
 }
-// Modules wired to the demo board whether configured or not: a KIM-8 input
-// expander and the QPS-LITE power supply.
-constexpr bool kDetectedHardware[kModuleSlots] = {false, false, false, false, true, false, true,
-                                                  false, false, false, false, false, false, false};
-
 void putFloat(std::span<uint8_t> b, std::size_t off, float v)
 {
     putU32(b, off, std::bit_cast<uint32_t>(v));
@@ -223,6 +219,7 @@ PanelModel::PanelModel(const PanelIdentity& id, uint32_t seed, int initialEvents
     , rng_(seed)
     , live_(liveEvents)
 {
+    setDetectedModules(demoModules());
     // Two users besides the master code.
     struct User {
         std::string_view name, code;
@@ -357,25 +354,66 @@ bool PanelModel::touchPanelsPresent() const
     return false;
 }
 
+void PanelModel::setDetectedModules(const std::vector<int>& slots)
+{
+    detected_.fill(false);
+    for (int m : slots)
+        if (m >= 0 && m < modules::kEmptySlot)
+            detected_[static_cast<std::size_t>(m)] = true;
+}
+
+std::vector<int> PanelModel::detectedModules() const
+{
+    std::vector<int> slots;
+    for (std::size_t m = 0; m < detected_.size(); ++m)
+        if (detected_[m])
+            slots.push_back(static_cast<int>(m));
+    return slots;
+}
+
 std::vector<uint8_t> PanelModel::moduleList() const
 {
     const auto dev = section(image_, Sec::DEV);
+    const auto& factory = factoryModuleTable();
     std::vector<uint8_t> list(kModuleListSize, 0);
     for (std::size_t m = 0; m < layout::dev::Slots; ++m) {
-        const std::size_t at = layout::dev::EntrySize * m;
-        if (!kDetectedHardware[m] && dev[at + layout::dev::Present] == 0)
+        if (!detected_[m])
             continue;
-        // What the module reports of itself: its address and number ranges.
-        std::memcpy(&list[at], &dev[at], layout::dev::ReportedSize);
-        const auto& factory = factoryModuleTable();
-        if (list[at] == 0 && list[at + 2] == 0 && list[at + 4] == 0 && at + 7 <= factory.size()) {
-            list[at] = factory[at];
-            std::copy(factory.begin() + static_cast<std::ptrdiff_t>(at + 2), factory.begin() + static_cast<std::ptrdiff_t>(at + 7),
-                      list.begin() + static_cast<std::ptrdiff_t>(at + 2));
-        }
+        // What the module reports of itself: its address and number ranges,
+        // as the panel gave them when it supervises the module.
+        const std::size_t at = layout::dev::EntrySize * m;
+        const auto& from = dev[at + layout::dev::Present] != 0 ? dev : factory;
+        std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(at), layout::dev::ReportedSize,
+                    list.begin() + static_cast<std::ptrdiff_t>(at));
         list[at + layout::dev::Detected] = 1;
     }
     return list;
+}
+
+std::array<uint16_t, 32> PanelModel::lineMeasurements() const
+{
+    if (fixedLines_)
+        return *fixedLines_;
+    std::array<uint16_t, 32> ohms;
+    ohms.fill(kOpenLine);
+    // A 2EOL line: the quiet value differs a little from line to line.
+    auto twoEol = [&](std::size_t i) {
+        const bool violated = (violated_ >> i) & 1;
+        const int base = violated ? 2200 : 1000 + 60 * static_cast<int>(i % 4);
+        ohms[i] = static_cast<uint16_t>(base + lineJitter_[i]);
+    };
+    for (std::size_t i = 0; i < 4; ++i)
+        twoEol(i);
+    ohms[4] = static_cast<uint16_t>(20 + lineJitter_[4] / 8);
+    // The KIM-8's first two inputs, where the panel numbers them.
+    constexpr int kKim8 = 4;
+    const auto dev = section(image_, Sec::DEV);
+    if (detected_[kKim8] && modules::present(dev, kKim8)) {
+        const modules::Range r = modules::range(dev, kKim8, RangeKind::Inputs);
+        for (int i = r.first; i < r.first + std::min(r.count, 2) && i < modules::kPanelInputs; ++i)
+            twoEol(static_cast<std::size_t>(i));
+    }
+    return ohms;
 }
 
 uint8_t PanelModel::inputType(int index) const
@@ -441,6 +479,8 @@ void PanelModel::tick()
         if (uniform(rng_, 0, 3) == 0)
             signal_ = std::clamp(signal_ + uniform(rng_, -1, 1), 15, 26);
         wifiLevel_ = std::clamp(wifiLevel_ + uniform(rng_, -2, 2), 45, 80);
+        for (auto& j : lineJitter_)
+            j = static_cast<int8_t>(uniform(rng_, -30, 30));
         busFrames_ += static_cast<uint32_t>(elapsed.count() / 25);
     }
 
@@ -604,11 +644,7 @@ std::vector<uint8_t> PanelModel::statusRecord() const
     }
     net.firmwareX10 = 12;
 
-    // Line measurements in ohms: 2.2 kOhm end of line, doubled when violated.
-    for (std::size_t i = 0; i < s.lines.size(); ++i) {
-        const bool v = (violated_ >> i) & 1;
-        s.lines[i] = static_cast<uint16_t>((v ? 4400 : 2200) + (i * 7) % 23);
-    }
+    s.lines = lineMeasurements();
 
     // Module status: the configured modules, all answering.
     const auto dev = section(image_, Sec::DEV);
@@ -665,7 +701,8 @@ std::string PanelModel::busStatistics() const
 {
     char text[200];
     std::snprintf(text, sizeof text, "Ramki: %u\r\nBledy CRC: %u\r\nBrak odpowiedzi: 0\r\nModuly: %d",
-                  static_cast<unsigned>(busFrames_), static_cast<unsigned>(busErrors_), 2);
+                  static_cast<unsigned>(busFrames_), static_cast<unsigned>(busErrors_),
+                  static_cast<int>(std::ranges::count(detected_, true)));
     return text;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/config/Configuration.h"
+#include "core/config/Layout.h"
 #include "core/protocol/Requests.h"
 #include "core/base/VmpcCrypt.h"
 
@@ -13,6 +14,7 @@
 #include <cstdint>
 #include <ctime>
 #include <deque>
+#include <optional>
 #include <random>
 #include <string>
 #include <string_view>
@@ -89,8 +91,28 @@ public:
     bool setCommPassword(std::string_view text);
     bool setLinkKeyText(std::string_view text);
     bool touchPanelsPresent() const;
-    // The 238-byte list of detected modules (request 7).
+
+    // ---- expansion bus -----------------------------------------------------------
+    // The modules wired to the bus, whether configured or not (slots 0..12;
+    // others are ignored). The demo board has the KIM-8, the wireless system,
+    // the power supply and the RQ-4 controller.
+    static std::vector<int> demoModules() { return {4, 5, 6, 7}; }
+    void setDetectedModules(const std::vector<int>& slots);
+    std::vector<int> detectedModules() const;
+    // The 238-byte list of detected modules (request 7): each one reports the
+    // ranges the configuration gives its slot when it is present there, else
+    // its factory ranges.
     std::vector<uint8_t> moduleList() const;
+
+    // ---- line measurements -------------------------------------------------------
+    // Ohms per input as the status record reports them. The demo board: inputs
+    // 1-4 are 2EOL lines (about 1 kOhm quiet, 2.2 kOhm violated), input 5 is
+    // shorted, the rest open; a configured and detected KIM-8 adds two 2EOL
+    // lines at the start of its range.
+    static constexpr uint16_t kOpenLine = 65535;
+    std::array<uint16_t, 32> lineMeasurements() const;
+    // Fixed values from now on; input changes then leave them alone.
+    void setLineMeasurements(const std::array<uint16_t, 32>& ohms) { fixedLines_ = ohms; }
 
     ScreenImage screens{};
     std::array<uint8_t, kUserCodesSize> userCodes{};
@@ -153,6 +175,9 @@ private:
     bool acPresent_ = true;
     float temperature_ = 21.5f;
     float analog_ = 4.20f;
+    std::array<bool, layout::dev::Slots> detected_{};
+    std::optional<std::array<uint16_t, 32>> fixedLines_;
+    std::array<int8_t, 32> lineJitter_{}; // ohms, wanders with the readings
     int signal_ = 21;
     int wifiLevel_ = 62;
     uint32_t busFrames_ = 0;

@@ -111,6 +111,10 @@ std::string requestName(int code)
     case rq::ReadEvents: return "read events";
     case rq::ClearEvents: return "clear events";
     case rq::IdentifyModules: return "module list";
+    // Neither is answered: the panel asks its bus again, or takes the
+    // module list of the configuration write that follows.
+    case rq::ReadModules: return "scan the expansion bus";
+    case rq::RewriteModules: return "rewrite the module list";
     case rq::SetClock: return "set clock";
     case rq::Status: return "status";
     case rq::OutputOn: return "output on";
@@ -183,6 +187,7 @@ VirtualPanel::VirtualPanel(VirtualPanelOptions options)
     , unansweredLeft_(options_.faults.unansweredWrites)
     , lostLeft_(options_.faults.lostWrites)
 {
+    model_.setDetectedModules(options_.detectedModules);
 }
 
 VirtualPanel::~VirtualPanel() = default;
@@ -794,6 +799,18 @@ void VirtualPanel::setBoardId(const BoardId& id)
     model_.identity.boardId = id;
 }
 
+void VirtualPanel::setDetectedModules(const std::vector<int>& slots)
+{
+    std::lock_guard lock(mutex_);
+    model_.setDetectedModules(slots);
+}
+
+void VirtualPanel::setLineMeasurements(const std::array<uint16_t, 32>& ohms)
+{
+    std::lock_guard lock(mutex_);
+    model_.setLineMeasurements(ohms);
+}
+
 ConfigDatabase VirtualPanel::image() const
 {
     std::lock_guard lock(mutex_);
@@ -846,6 +863,12 @@ std::vector<uint8_t> VirtualPanel::statusRecord() const
 {
     std::lock_guard lock(mutex_);
     return model_.statusRecord();
+}
+
+std::vector<uint8_t> VirtualPanel::moduleList() const
+{
+    std::lock_guard lock(mutex_);
+    return model_.moduleList();
 }
 
 } // namespace dm

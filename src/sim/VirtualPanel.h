@@ -52,6 +52,8 @@ struct VirtualPanelOptions {
     PanelIdentity identity;
     uint32_t seed = 1;
     int events = 300;          // events in memory at start (0..1500)
+    // Slots (0..12) of the modules on the expansion bus.
+    std::vector<int> detectedModules = PanelModel::demoModules();
     bool liveEvents = true;    // inputs toggle and the mains fails now and then
     int baudRate = 0;          // pace outgoing bytes at this wire rate; 0: unpaced
     bool allowCompressed = true; // configuration reads compressed when smaller
@@ -109,6 +111,9 @@ public:
     bool setCommPassword(std::string_view text); // at most 6 characters
     bool setLinkKeyText(std::string_view text);  // 16 printable ASCII characters
     void setBoardId(const BoardId& id);
+    void setDetectedModules(const std::vector<int>& slots);
+    // Fixes the line measurements (ohms per input) from now on.
+    void setLineMeasurements(const std::array<uint16_t, 32>& ohms);
 
     // ---- observers (thread-safe copies) -----------------------------------------
     ConfigDatabase image() const;
@@ -120,6 +125,7 @@ public:
     bool serviceMode() const;
     std::time_t panelTime() const;
     std::vector<uint8_t> statusRecord() const;
+    std::vector<uint8_t> moduleList() const;
     // A short note through the options' log (servers around the panel too).
     void note(const std::string& text) const;
 

@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include <iostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -55,6 +57,12 @@ constexpr const char* kHelp =
     "  --key KEY16           TCP/IP key of its configuration, 16 characters\n"
     "  --password PW         communication password of its configuration (default 640287)\n"
     "  --seed N              seed of everything random (default 1)\n"
+    "  --modules LIST|none   slots (0..12, comma-separated) of the modules on its bus\n"
+    "                        (default 4,5,6,7: KIM-8, NXx-Brisa, QPS-LITE, RQ-4)\n"
+    "\n"
+    "Its board: inputs 1-4 are 2EOL lines (about 1.0-1.2 kOhm, 2.2 kOhm violated), input 5\n"
+    "is shorted, the others open; a KIM-8 on the bus and in its configuration adds two\n"
+    "2EOL lines at the start of its input range.\n"
     "\n"
     "The line:\n"
     "  --baud N              pace what it sends at N baud, 0: unpaced (default 460800)\n"
@@ -129,6 +137,25 @@ bool loginWord(std::string_view s)
         if (c <= 0x20 || c >= 0x7F)
             return false;
     return true;
+}
+
+// "4,5,6,7" or "none": module slots 0..12, each once.
+bool parseModules(std::string_view text, std::vector<int>& out)
+{
+    out.clear();
+    if (text == "none")
+        return true;
+    while (true) {
+        const std::size_t comma = text.find(',');
+        int slot = 0;
+        if (!parseNumber<int>(text.substr(0, comma), slot, 0, 12)
+            || std::find(out.begin(), out.end(), slot) != out.end())
+            return false;
+        out.push_back(slot);
+        if (comma == std::string_view::npos)
+            return true;
+        text.remove_prefix(comma + 1);
+    }
 }
 
 bool printable16(std::string_view s)
@@ -254,6 +281,9 @@ int main(int argc, char** argv)
         } else if (a == "--seed") {
             if (!value(v) || !parseNumber<uint32_t>(v, o.seed, 0, UINT32_MAX))
                 return usage("--seed needs a number");
+        } else if (a == "--modules") {
+            if (!value(v) || !parseModules(v, o.detectedModules))
+                return usage("--modules needs slots 0..12 separated by commas (each once), or none");
         } else if (a == "--key") {
             if (!value(v) || !printable16(v))
                 return usage("--key needs 16 printable characters without blanks");
@@ -305,6 +335,10 @@ int main(int argc, char** argv)
     logLine(std::string("panel ") + (id.lte() ? "LTE" : "2G") + ", software " + dm::versionText(id.softVersion)
             + ", board ID " + dm::boardIdText(id.boardId) + ", " + std::to_string(panel.events().size()) + " events"
             + (o.baudRate > 0 ? ", paced at " + std::to_string(o.baudRate) + " baud" : ", unpaced"));
+    std::string bus;
+    for (int slot : o.detectedModules)
+        bus += (bus.empty() ? "" : ",") + std::to_string(slot);
+    logLine("modules on the bus: " + (bus.empty() ? std::string("none") : bus));
 
     // Bound before the first line of output, so whoever reads that line can
     // discover the panel at once.

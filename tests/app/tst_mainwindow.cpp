@@ -1216,13 +1216,13 @@ private slots:
         auto w = makeWindow();
         connectDemo(*w);
         QTRY_VERIFY_WITH_TIMEOUT(w->modulesWindow() && w->modulesWindow()->isVisible(), 30000);
-        // The virtual panel finds a KIM-8 and a power supply among others; a
-        // new configuration supervises none.
+        // The demo panel finds a KIM-8, the wireless system, a power supply and
+        // an RQ-4 controller; a new configuration supervises none.
         QStringList found;
         for (int i = 0; i < w->modulesWindow()->detectedList()->count(); ++i)
             found << w->modulesWindow()->detectedList()->item(i)->text();
-        QVERIFY2(found.contains(QStringLiteral("KIM-8")) && found.contains(QStringLiteral("QPS-LITE-xx")),
-                 qPrintable(found.join(QLatin1Char(','))));
+        QCOMPARE(found, (QStringList{QStringLiteral("KIM-8"), QStringLiteral("NXx-Brisa"), QStringLiteral("QPS-LITE-xx"),
+                                     QStringLiteral("RQ-4 sterownik radiowy")}));
         QCOMPARE(w->modulesWindow()->supervisedList()->count(), 0);
         closeWindow(*w);
         QFile::remove(ini());

@@ -270,7 +270,10 @@ TEST(PanelProgram, ServesOnLoopbackTcpScrambled)
 TEST(PanelProgram, RejectsBadOptions)
 {
     for (const QStringList& args : {QStringList{"--events", "1501"}, QStringList{"--key", "short"},
-                                    QStringList{"--password", "toolong7"}, QStringList{"--bogus"}}) {
+                                    QStringList{"--password", "toolong7"}, QStringList{"--bogus"},
+                                    QStringList{"--modules", "4,13"}, QStringList{"--modules", "4,,5"},
+                                    QStringList{"--modules", "4,4"}, QStringList{"--modules", ""},
+                                    QStringList{"--modules", "-1"}, QStringList{"--modules"}}) {
         SCOPED_TRACE(args.join(' ').toStdString());
         QProcess p;
         p.setProgram(QStringLiteral(PANEL_SIM_EXE));

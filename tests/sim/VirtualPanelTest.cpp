@@ -3,6 +3,8 @@
 #include "sim/VirtualPanel.h"
 
 #include "core/base/ByteOrder.h"
+#include "core/config/Layout.h"
+#include "core/config/Modules.h"
 #include "core/protocol/Requests.h"
 #include "core/protocol/MemoryChannel.h"
 #include "core/status/StatusRecord.h"
@@ -15,6 +17,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <thread>
 
 #include <unistd.h>
@@ -686,4 +689,123 @@ TEST(VirtualPanel, PacingHoldsTheWireRate)
     ASSERT_EQ(rig.receive(kConfigDatabaseSize).size(), kConfigDatabaseSize);
     // 40 blocks of 1029 bytes at 23040 bytes a second: at least 1.78 s.
     EXPECT_GT(std::chrono::steady_clock::now() - t0, 1750ms);
+}
+
+namespace {
+
+// The panel's image with its module table changed by `edit`.
+ConfigDatabase withModuleTable(ConfigDatabase image, const std::function<void(std::span<uint8_t>)>& edit)
+{
+    std::vector<uint8_t> dev(layout::dev::TableSize);
+    EXPECT_TRUE(image.getSection("DEV", dev));
+    edit(dev);
+    EXPECT_TRUE(image.putSection("DEV", dev));
+    image.writeCrc();
+    return image;
+}
+
+void putRange(std::span<uint8_t> dev, int slot, int first, int count)
+{
+    dev[17 * static_cast<std::size_t>(slot) + layout::dev::FirstInput] = static_cast<uint8_t>(first);
+    dev[17 * static_cast<std::size_t>(slot) + layout::dev::InputCount] = static_cast<uint8_t>(count);
+}
+
+std::vector<uint8_t> moduleListOf(Rig& rig)
+{
+    EXPECT_TRUE(rig.send(makeRequest(rq::IdentifyModules)));
+    return rig.receive(kModuleListSize);
+}
+
+std::array<uint16_t, 32> linesOf(Rig& rig)
+{
+    EXPECT_TRUE(rig.send(makeRequest(rq::Status)));
+    const auto status = decodeStatus(rig.receive(kStatusCapacity), 36);
+    EXPECT_TRUE(status);
+    return status ? status->lines : std::array<uint16_t, 32>{};
+}
+
+} // namespace
+
+TEST(VirtualPanel, ModuleListReportsTheModulesOnItsBus)
+{
+    auto o = quiet();
+    o.detectedModules = {4, 8, 12};
+    Rig rig(o);
+    // KIM-8 supervised and renumbered to inputs 25-32; KIM-8R:2 supervised
+    // but not on the bus.
+    rig.panel.setImage(withModuleTable(rig.panel.image(), [](std::span<uint8_t> dev) {
+        dev[17 * 4 + layout::dev::Present] = 1;
+        putRange(dev, 4, 24, 8);
+        dev[17 * 9 + layout::dev::Present] = 1;
+    }));
+
+    const auto list = moduleListOf(rig);
+    ASSERT_TRUE(moduleListComplete(list.size()));
+    EXPECT_EQ(modules::detectedSlots(list), (std::vector<int>{4, 8, 12}));
+    // The supervised module reports the configuration's ranges, the others
+    // their factory ones (NXm-Lin: inputs from 33, past the panel's 32).
+    EXPECT_EQ(modules::range(list, 4, RangeKind::Inputs), (modules::Range{24, 8}));
+    EXPECT_EQ(modules::range(list, 8, RangeKind::Inputs), (modules::Range{24, 8}));
+    EXPECT_EQ(modules::range(list, 12, RangeKind::Inputs), (modules::Range{32, 16}));
+    EXPECT_EQ(modules::range(list, 12, RangeKind::Outputs), (modules::Range{16, 16}));
+    EXPECT_EQ(list[17 * 12 + layout::dev::Address], 225);
+    EXPECT_EQ(list[17 * 4 + layout::dev::Present], 0); // the list says nothing of supervision
+
+    // The status record's module table: the supervised ones, detected or not.
+    ASSERT_TRUE(rig.send(makeRequest(rq::Status)));
+    const auto status = decodeStatus(rig.receive(kStatusCapacity), 36);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(modules::presentSlots(status->modules), (std::vector<int>{4, 9}));
+    EXPECT_EQ(modules::range(status->modules, 4, RangeKind::Inputs), (modules::Range{24, 8}));
+
+    // Scanning again and rewriting the list are not answered; the session
+    // stays in step and the bus is what it was.
+    ASSERT_TRUE(rig.send(makeRequest(rq::ReadModules)));
+    ASSERT_TRUE(rig.send(makeRequest(rq::RewriteModules)));
+    EXPECT_EQ(modules::detectedSlots(moduleListOf(rig)), (std::vector<int>{4, 8, 12}));
+
+    rig.panel.setDetectedModules({});
+    const auto none = moduleListOf(rig);
+    ASSERT_TRUE(moduleListComplete(none.size()));
+    EXPECT_TRUE(std::all_of(none.begin(), none.end(), [](uint8_t b) { return b == 0; }));
+}
+
+TEST(VirtualPanel, LineMeasurementsOfTheDemoBoard)
+{
+    using modules::LineClass;
+    Rig rig; // not live: no input is violated
+    auto classes = [&] {
+        std::vector<LineClass> c;
+        for (uint16_t m : linesOf(rig))
+            c.push_back(modules::classifyLine(m));
+        return c;
+    };
+    // Inputs 1-4 are 2EOL lines, input 5 shorted, the rest open: the KIM-8
+    // is on the bus but not supervised, so the panel numbers none of its inputs.
+    std::vector<LineClass> expected(32, LineClass::OutOfRange);
+    std::fill_n(expected.begin(), 4, LineClass::Ok);
+    EXPECT_EQ(classes(), expected);
+    const auto lines = linesOf(rig);
+    EXPECT_LT(lines[4], 100);
+    EXPECT_EQ(lines[5], PanelModel::kOpenLine);
+    EXPECT_EQ(lines[31], PanelModel::kOpenLine);
+
+    // Supervised, it adds two 2EOL lines where its range starts (inputs 21, 22).
+    rig.panel.setImage(withModuleTable(rig.panel.image(), [](std::span<uint8_t> dev) {
+        dev[17 * 4 + layout::dev::Present] = 1;
+        putRange(dev, 4, 20, 8);
+    }));
+    expected[20] = expected[21] = LineClass::Ok;
+    EXPECT_EQ(classes(), expected);
+    // ... but not when it is missing from the bus.
+    rig.panel.setDetectedModules({5, 6, 7});
+    expected[20] = expected[21] = LineClass::OutOfRange;
+    EXPECT_EQ(classes(), expected);
+
+    // Fixed measurements are reported as they are.
+    std::array<uint16_t, 32> fixed{};
+    for (std::size_t i = 0; i < fixed.size(); ++i)
+        fixed[i] = static_cast<uint16_t>(800 + 100 * i);
+    rig.panel.setLineMeasurements(fixed);
+    EXPECT_EQ(linesOf(rig), fixed);
 }
