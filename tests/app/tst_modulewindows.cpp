@@ -497,7 +497,7 @@ private slots:
     {
         auto w = makeWindow();
         connectDemo(*w);
-        // The panel reports two input expanders numbering from the same input.
+        // Two input expanders on the panel's bus, numbering from the same input.
         VirtualPanel& panel = w->demoPanel()->panel();
         {
             ConfigDatabase image = panel.image();
@@ -509,6 +509,7 @@ private slots:
             QVERIFY(image.putSection("DEV", staged[Sec::DEV]));
             image.writeCrc();
             panel.setImage(image);
+            panel.setDetectedModules({KIM8, QPS, KIM8R1});
         }
         w->detectModules();
         QCOMPARE(w->statusText(), QStringLiteral("Odczyt listy modułów..."));
@@ -599,7 +600,10 @@ private slots:
             const int expected = line ? 3 : was == 3 ? 6 : was;
             QCOMPARE(wiring(now, n), expected);
         }
-        QVERIFY(std::ranges::any_of(lines, [](uint16_t m) { return modules::classifyLine(m) != modules::LineClass::OutOfRange; }));
+        // The demo board: inputs 1-4 are 2EOL lines, input 5 is shorted.
+        for (int n = 1; n <= 4; ++n)
+            QCOMPARE(wiring(now, n), 3);
+        QVERIFY(wiring(now, 5) != 3);
         // The inputs page shows the input again.
         QCOMPARE(inputs->wiringBox()->currentData().toLongLong(), int64_t(wiring(now, inputs->currentInput())));
 
