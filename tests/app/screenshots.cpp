@@ -1,6 +1,9 @@
 // Takes the screenshots of docs/screenshots from the running window: connects
 // to the built-in virtual panel, reads the configuration and the events, and
 // grabs each page.   dm_screenshots OUTPUT_DIR [pl|en|sk]
+#include "app/dialogs/LineDetectionWindow.h"
+#include "app/dialogs/ModulesWindow.h"
+#include "app/dialogs/NumberingWindow.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
 #include "app/pages/LiveViews.h"
@@ -16,6 +19,7 @@
 #include <QToolButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -140,6 +144,37 @@ int main(int argc, char** argv)
     shot(QStringLiteral("gsmpage-800x600"));
     w.showPage(QStringLiteral("analogpage"));
     shot(QStringLiteral("analogpage-800x600"));
+    // The module windows: the panel's module list, a clash in the input
+    // numbering, and the wired input detection.
+    const auto windowShot = [&](QWidget* window, const QString& name) {
+        QTest::qWait(300);
+        window->grab().save(out + QLatin1Char('/') + name + QLatin1Char('-') + lang + QStringLiteral(".png"));
+    };
+    w.editing().apply(QStringLiteral("modules"), [](WorkingRecords& r) {
+        for (int slot : {4, 8}) { // KIM-8 and KIM-8R:1, both from input 9
+            uint8_t* e = r[Sec::DEV].data() + 17 * slot;
+            e[2] = 8;
+            e[3] = 8;
+            e[9] = 1;
+        }
+    });
+    w.detectModules();
+    if (QTest::qWaitFor([&] { return w.modulesWindow() && w.modulesWindow()->isVisible(); }, 30000)) {
+        windowShot(w.modulesWindow(), QStringLiteral("TModulesWindow"));
+        w.modulesWindow()->hide();
+    }
+    QTimer::singleShot(0, [&] {
+        if (auto* n = qobject_cast<NumberingWindow*>(QApplication::activeModalWidget())) {
+            windowShot(n, QStringLiteral("Tinp_window"));
+            n->reject();
+        }
+    });
+    w.editInputNumbering();
+    inputs->lineDetectionButton()->click();
+    if (w.lineDetectionWindow()) {
+        windowShot(w.lineDetectionWindow(), QStringLiteral("Tsearch2EOLCWindow"));
+        w.lineDetectionWindow()->hide();
+    }
     w.setCloseWithoutAsking(true);
     w.close();
     return 0;

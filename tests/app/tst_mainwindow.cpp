@@ -6,6 +6,8 @@
 #include "app/pages/OutputConfigPage.h"
 #include "app/pages/CommPages.h"
 #include "app/widgets/NotificationDialog.h"
+#include "app/dialogs/ModulesWindow.h"
+#include "app/dialogs/NumberingWindow.h"
 #include "app/pages/LiveViews.h"
 #include "app/shell/MainWindow.h"
 #include "app/shell/PageRegistry.h"
@@ -119,7 +121,6 @@ protected:
         addresses.pop_front();
         return a;
     }
-    void showModules(const QString& text) override { moduleReports << text; }
     Unsaved askUnsaved(const QString& text) override
     {
         unsavedQuestions << text;
@@ -153,7 +154,6 @@ public:
     std::deque<PanelAddress> addresses; // answers to the address question; none left: cancelled
     QStringList addressTitles;
     QList<PanelAddress> addressPresets;
-    QStringList moduleReports;
 };
 
 // Widgets a user reads or clicks, outermost only (a table's buttons and
@@ -1006,7 +1006,8 @@ private slots:
         w->answers = {false};
         w->writeCommand();
         QCOMPARE(w->questions.size(), 1);
-        // Two present modules numbering the same inputs: the error box only.
+        // Two present modules numbering the same inputs: their numbering
+        // window; left as it was, the error box and nothing sent.
         auto dev = w->config().records()[Sec::DEV];
         for (std::size_t m : {0u, 1u}) {
             dev[m * 17 + 9] = 1;
@@ -1014,7 +1015,13 @@ private slots:
             dev[m * 17 + 3] = 8;
         }
         w->answers = {true};
+        QString numbering;
+        onModal<NumberingWindow>([&](NumberingWindow* n) {
+            numbering = n->objectName();
+            n->saveButton()->click();
+        });
         w->writeCommand();
+        QCOMPARE(numbering, QStringLiteral("Tinp_window"));
         QCOMPARE(w->errors.size(), 1);
         QCOMPARE(w->errors.last(), ui("IDS_9096"));
         closeWindow(*w);
@@ -1209,12 +1216,15 @@ private slots:
         QSettings(ini(), QSettings::IniFormat).setValue(QStringLiteral("DEVICES/SEARCH"), true);
         auto w = makeWindow();
         connectDemo(*w);
-        QTRY_VERIFY_WITH_TIMEOUT(!w->moduleReports.isEmpty(), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(w->modulesWindow() && w->modulesWindow()->isVisible(), 30000);
         // The demo panel finds a KIM-8, the wireless system, a power supply and
         // an RQ-4 controller; a new configuration supervises none.
-        QCOMPARE(w->moduleReports.first(),
-                 QStringLiteral("Moduły wykryte przez centralę: KIM-8, NXx-Brisa, QPS-LITE-xx, RQ-4 sterownik radiowy\n"
-                                "Moduły w ustawieniach: brak"));
+        QStringList found;
+        for (int i = 0; i < w->modulesWindow()->detectedList()->count(); ++i)
+            found << w->modulesWindow()->detectedList()->item(i)->text();
+        QCOMPARE(found, (QStringList{QStringLiteral("KIM-8"), QStringLiteral("NXx-Brisa"), QStringLiteral("QPS-LITE-xx"),
+                                     QStringLiteral("RQ-4 sterownik radiowy")}));
+        QCOMPARE(w->modulesWindow()->supervisedList()->count(), 0);
         closeWindow(*w);
         QFile::remove(ini());
     }

@@ -9,7 +9,9 @@
 #include "core/config/Layout.h"
 #include "core/config/editors/RecordAccess.h"
 
+#include <QAction>
 #include <QButtonGroup>
+#include <QPushButton>
 #include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
@@ -136,6 +138,17 @@ void InputEditorPage::build()
     form->addWidget(wiring_, 1, 1);
     form->addWidget(typeLabel_, 2, 0);
     form->addWidget(type_, 2, 1);
+    // The 2EOL/NC wiring can be found from the panel's line measurements.
+    searchInputType_ = new QPushButton;
+    searchInputType_->setObjectName(QStringLiteral("searchInputTypeButton"));
+    searchInputTypeAct_ = new QAction(this);
+    searchInputTypeAct_->setObjectName(QStringLiteral("searchInputTypeAction"));
+    list_->addAction(searchInputTypeAct_);
+    list_->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(searchInputType_, &QPushButton::clicked, this, &InputEditorPage::lineDetectionRequested);
+    connect(searchInputTypeAct_, &QAction::triggered, this, &InputEditorPage::lineDetectionRequested);
+    setLineDetectionAvailable(false);
+    form->addWidget(searchInputType_, 3, 1, Qt::AlignLeft);
     form->setColumnStretch(1, 1);
 
     auto flag = [this](QCheckBox*& box, const char* name, bool editors::InputState::*member, const char* field) {
@@ -384,6 +397,9 @@ void InputEditorPage::retranslate()
     }
     violation_->retranslate();
     restore_->retranslate();
+    searchInputType_->setText(ui("DM_UI_LINES_BUTTON"));
+    searchInputType_->setToolTip(ui("DM_UI_LINES_BUTTON_HINT"));
+    searchInputTypeAct_->setText(ui("DM_UI_LINES_MENU"));
     setupFields();
     // The combo boxes' texts are set anew: show the current items again.
     setCombo(wiring_, state_.wiring);
@@ -415,6 +431,12 @@ void InputEditorPage::setupFields()
     quietSpin(delay_, inKey(n_, "delay_s"));
     violation_->setRecord(inKey(n_, "violation"));
     restore_->setRecord(inKey(n_, "restore"));
+}
+
+void InputEditorPage::setLineDetectionAvailable(bool on)
+{
+    searchInputType_->setEnabled(on);
+    searchInputTypeAct_->setEnabled(on);
 }
 
 void InputEditorPage::showConfiguration(const dm::Configuration& config)

@@ -18,6 +18,8 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QPushButton;
+class QAction;
 class QRadioButton;
 class QSpinBox;
 class QTabWidget;
@@ -51,6 +53,15 @@ public:
     NotificationEditor* violationEditor() const { return violation_; }
     NotificationEditor* restoreEditor() const { return restore_; }
     QCheckBox* groupBox(int group, int input) const { return groups_[group - 1][input - 1]; }
+
+    // The wired input detection: its button and the list's menu item, usable
+    // while a connected panel's status is at hand.
+    QPushButton* lineDetectionButton() const { return searchInputType_; }
+    QAction* lineDetectionAction() const { return searchInputTypeAct_; }
+    void setLineDetectionAvailable(bool on);
+
+signals:
+    void lineDetectionRequested();
 
 private:
     void build();
@@ -121,6 +132,8 @@ private:
     std::array<QLabel*, 2> blockTimeLabels_{};
     std::array<QSpinBox*, 2> blockTimes_{};
     std::array<std::array<QCheckBox*, editors::kInputCount>, 2> groups_{};
+    QPushButton* searchInputType_;
+    QAction* searchInputTypeAct_;
 };
 
 } // namespace dm::app

@@ -1,6 +1,10 @@
 #include "app/shell/MainWindow.h"
 
+#include "app/dialogs/LineDetectionWindow.h"
+#include "app/dialogs/ModulesWindow.h"
+#include "app/dialogs/NumberingWindow.h"
 #include "app/pages/ConfigLabels.h"
+#include "app/pages/InputEditorPage.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/shell/DemoPanel.h"
@@ -125,6 +129,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     buildPages();
     setStatusBar(statusBar_);
     connectSession();
+    connectModuleCommands();
     connect(editing_.get(), &ConfigEditing::recordsChanged, this, &MainWindow::onRecordsChanged);
     connect(editing_.get(), &ConfigEditing::modifiedChanged, this, &MainWindow::updateCaption);
     connect(editing_.get(), &ConfigEditing::historyChanged, this, &MainWindow::updateUndoActions);
@@ -529,6 +534,10 @@ void MainWindow::retranslate()
     homeAct_->setText(ui("DM_UI_HOME_PAGE"));
     aboutAct_->setText(ui("DM_UI_ABOUT"));
     statusBar_->retranslate();
+    if (modulesWindow_)
+        modulesWindow_->retranslate();
+    if (lineWindow_)
+        lineWindow_->retranslate();
 
     const auto entries = pageRegistry();
     for (int i = 0; i < pages_.size(); ++i) {
@@ -788,18 +797,10 @@ MainWindow::Unsaved MainWindow::askUnsaved(const QString& text)
 
 bool MainWindow::askReview(const ReviewList& review) { return runReviewDialog(this, review); }
 
-void MainWindow::showModules(const QString& text)
+bool MainWindow::fixModuleNumbering(RangeKind kind)
 {
-    // Not modal: it comes by itself while the session runs.
-    if (!modulesBox_) {
-        modulesBox_ = new QMessageBox(QMessageBox::Information, QString(), QString(), QMessageBox::Ok, this);
-        modulesBox_->setObjectName(QStringLiteral("modulesBox"));
-        modulesBox_->setTextFormat(Qt::PlainText);
-        modulesBox_->setModal(false);
-    }
-    modulesBox_->setWindowTitle(ui("DM_UI_MODULES_TITLE"));
-    modulesBox_->setText(text);
-    modulesBox_->show();
+    const QPoint at = mapToGlobal(QPoint(width() / 4, height() / 4));
+    return editModuleNumbering(*editing_, kind, this, ui(kind == RangeKind::Inputs ? "IDS_9096" : "IDS_9097"), &at);
 }
 
 std::optional<QString> MainWindow::askText(const QString& title, const QString& label, const QString& preset, int maxLength)
@@ -1087,17 +1088,84 @@ void MainWindow::updateUndoActions()
 
 void MainWindow::onModuleList(const QByteArray& bytes)
 {
-    const std::span<const uint8_t> list(reinterpret_cast<const uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-    const auto names = [](const std::vector<int>& which) {
-        QStringList out;
-        for (int slot : which) {
-            const QString name = qs(moduleTypeNames(slot, language()));
-            out << (name.isEmpty() ? ui("DM_EVENT_MODULE") + QString::number(slot) : name);
-        }
-        return out.isEmpty() ? ui("DM_UI_MODULES_NONE") : out.join(QStringLiteral(", "));
-    };
-    showModules(ui("DM_UI_MODULES_FOUND") + names(detectedModuleSlots(list)) + QLatin1Char('\n')
-                + ui("DM_UI_MODULES_CONFIGURED") + names(configuredModuleSlots(config_.records()[Sec::DEV])));
+    // Not modal: it comes by itself while the session runs; a later list
+    // fills it again.
+    if (!modulesWindow_) {
+        modulesWindow_ = new ModulesWindow(*editing_, this);
+        modulesWindow_->ask = [this](const QString& title, const QString& text) { return askYesNo(title, text); };
+        connect(modulesWindow_, &ModulesWindow::notice, this, &MainWindow::popup);
+        connect(modulesWindow_, &ModulesWindow::rewriteModulesRequested, this,
+                [this] { session_->post(makeRequest(rq::RewriteModules), false); });
+        connect(modulesWindow_, &ModulesWindow::writeRequested, this, &MainWindow::writeCommand);
+    }
+    modulesWindow_->setModuleList(bytes);
+    modulesWindow_->show();
+    modulesWindow_->raise();
+}
+
+ModulesWindow* MainWindow::modulesWindow() const { return modulesWindow_; }
+
+LineDetectionWindow* MainWindow::lineDetectionWindow() const { return lineWindow_; }
+
+// The modules page comes with its own branch; its commands are found by
+// name, so either side can be merged first.
+void MainWindow::connectModuleCommands()
+{
+    if (QWidget* p = findChild<QWidget*>(QStringLiteral("modulespage"))) {
+        const QMetaObject* meta = p->metaObject();
+        const auto hook = [&](const char* signal, const char* normalized, const char* slot) {
+            if (meta->indexOfSignal(normalized) >= 0)
+                connect(p, signal, this, slot);
+        };
+        hook(SIGNAL(detectModulesRequested()), "detectModulesRequested()", SLOT(detectModules()));
+        hook(SIGNAL(inputNumberingRequested()), "inputNumberingRequested()", SLOT(editInputNumbering()));
+        hook(SIGNAL(outputNumberingRequested()), "outputNumberingRequested()", SLOT(editOutputNumbering()));
+    }
+    if (auto* inputs = qobject_cast<InputEditorPage*>(page("config.inputs")))
+        connect(inputs, &InputEditorPage::lineDetectionRequested, this, &MainWindow::openLineDetection);
+    // The detection works on the measurements of the last status record.
+    connect(session_.get(), &SessionController::statusUpdated, this,
+            [this](const PanelStatus& status, const QString&) { setLineMeasurements(status.lines); });
+    connect(session_.get(), &SessionController::linkLost, this, [this] { setLineMeasurements(std::nullopt); });
+    connect(session_.get(), &SessionController::ended, this, [this] { setLineMeasurements(std::nullopt); });
+}
+
+void MainWindow::setLineMeasurements(const std::optional<std::array<uint16_t, 32>>& lines)
+{
+    const bool had = lastLines_.has_value();
+    lastLines_ = lines;
+    if (had != lines.has_value())
+        if (auto* inputs = qobject_cast<InputEditorPage*>(page("config.inputs")))
+            inputs->setLineDetectionAvailable(lines.has_value());
+}
+
+void MainWindow::detectModules()
+{
+    if (!session_->isConnected())
+        return;
+    const QString text = ui("IDS_770");
+    popup(text);
+    setStatusText(text);
+    session_->post(makeRequest(rq::ReadModules), true);
+    session_->post(makeRequest(rq::IdentifyModules), false);
+}
+
+void MainWindow::editInputNumbering() { editModuleNumbering(*editing_, RangeKind::Inputs, this); }
+
+void MainWindow::editOutputNumbering() { editModuleNumbering(*editing_, RangeKind::Outputs, this); }
+
+void MainWindow::openLineDetection()
+{
+    if (!lastLines_)
+        return;
+    if (!lineWindow_) {
+        lineWindow_ = new LineDetectionWindow(*editing_, this);
+        lineWindow_->ask = [this](const QString& title, const QString& text) { return askYesNo(title, text); };
+        connect(lineWindow_, &LineDetectionWindow::adopted, this, [this](const QString& text) { setStatusText(text); });
+    }
+    lineWindow_->setMeasurements(*lastLines_);
+    lineWindow_->show();
+    lineWindow_->raise();
 }
 
 // ---------------------------------------------------------------- timers

@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QTimer>
 
+#include <array>
 #include <memory>
 #include <optional>
 
@@ -37,6 +38,8 @@ namespace dm::app {
 
 class DemoPanel;
 class LanScanner;
+class LineDetectionWindow;
+class ModulesWindow;
 class EventsPage;
 class LiveViews;
 
@@ -92,6 +95,9 @@ public:
     QAction* redoAction() const { return redoAct_; }
     ConnectionPage* connectionPage() const { return connection_; }
     LiveViews* liveViews() const { return context_->liveViews; }
+    // The module windows, once opened (null before).
+    ModulesWindow* modulesWindow() const;
+    LineDetectionWindow* lineDetectionWindow() const;
     EventsPage* eventsPage() const { return events_; }
     // The page of this registry id; nullptr when there is none.
     Page* page(std::string_view id) const;
@@ -119,6 +125,15 @@ public:
     // Plain text only; texts of 5 characters or fewer are not shown.
     void popup(const QString& text) override;
 
+public slots:
+    // The module commands (the modules page's buttons): read the panel's
+    // module list; the numbering windows; the wired input detection, while a
+    // status record of the panel is at hand.
+    void detectModules();
+    void editInputNumbering();
+    void editOutputNumbering();
+    void openLineDetection();
+
 signals:
     void sessionConnected();
     void sessionEnded();
@@ -139,8 +154,7 @@ protected:
                                    int maxLength) override;
     // The address and port of the panel (the address may also be typed as HOST:PORT).
     std::optional<PanelAddress> askAddress(const QString& title, const QString& host, int port) override;
-    // The modules the panel reported, against those the configuration supervises.
-    virtual void showModules(const QString& text);
+    bool fixModuleNumbering(RangeKind kind) override;
     // The configuration has changes that were neither saved nor written.
     enum class Unsaved { Save, Discard, Cancel };
     virtual Unsaved askUnsaved(const QString& text);
@@ -161,6 +175,8 @@ private:
     void onTaskMessage(const QString& text, Beep beep, bool pop);
     void onConfigurationRead(const ConfigDatabase& image);
     void onModuleList(const QByteArray& list);
+    void connectModuleCommands();
+    void setLineMeasurements(const std::optional<std::array<uint16_t, 32>>& lines);
     void setLinkCommandsEnabled(bool on);
     void showTick();
     void showConfiguration();
@@ -232,7 +248,9 @@ private:
     EventsPage* events_ = nullptr;
 
     QPointer<QLabel> popup_;
-    QPointer<QMessageBox> modulesBox_;
+    QPointer<ModulesWindow> modulesWindow_;
+    QPointer<LineDetectionWindow> lineWindow_;
+    std::optional<std::array<uint16_t, 32>> lastLines_; // of the last status record
 
     QTimer showTimer_;
     QTimer popupTimer_;

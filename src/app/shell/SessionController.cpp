@@ -353,9 +353,16 @@ void SessionController::writeCommand()
         host_.showError(ui("IDS_557"), ui("IDS_577"));
         return;
     }
+    // Clashing module numbers: the installer puts them in order first (or
+    // cancels, and nothing is sent); what still clashes stops the write.
     if (const auto problems = checkModuleNumbering(config_.records()[Sec::DEV]); !problems.empty()) {
-        host_.showError(ui("IDS_4"), ui(problems.front().textKey));
-        return;
+        for (const ModuleNumberingProblem& p : problems)
+            if (!host_.fixModuleNumbering(p.kind))
+                return;
+        if (const auto left = checkModuleNumbering(config_.records()[Sec::DEV]); !left.empty()) {
+            host_.showError(ui("IDS_4"), ui(left.front().textKey));
+            return;
+        }
     }
     if (!checkRecords(config_.records(), [this](const ReviewList& r) { return host_.askReview(r); }))
         return;

@@ -9,6 +9,7 @@
 #include "app/shell/StatusBar.h"
 #include "app/widgets/ReviewDialog.h"
 
+#include "core/config/ModuleCheck.h"
 #include "link/net/Discovery.h"
 #include "link/session/LinkTask.h"
 
@@ -47,6 +48,9 @@ public:
     // A list to look at (the settings check's problems, the changes a write
     // makes); true when the user goes ahead.
     virtual bool askReview(const ReviewList& review) = 0;
+    // Two modules number their inputs (or outputs) from the same index: the
+    // numbering window of that kind; true when the installer saved it.
+    virtual bool fixModuleNumbering(RangeKind kind) = 0;
 
 protected:
     ~SessionHost() = default;
