@@ -7,8 +7,12 @@
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
 #include "app/pages/LiveViews.h"
+#include "app/pages/ModulesPage.h"
 #include "app/pages/TimersPage.h"
+#include "app/shell/ConfigEditing.h"
 #include "app/shell/MainWindow.h"
+
+#include "core/config/Modules.h"
 
 #include <QApplication>
 #include <QDir>
@@ -117,6 +121,23 @@ int main(int argc, char** argv)
     w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(1);
     shot(QStringLiteral("shutterspage-groups"));
     w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(0);
+    // The module page: a few modules present, each kind's page.
+    {
+        auto* mods = qobject_cast<ModulesPage*>(w.page("modules.list"));
+        w.showPage(mods->objectName());
+        if (mods->selectedSlot() < 0)
+            shot(QStringLiteral("modulespage-empty"));
+        w.editing().apply(QStringLiteral("modules"), [](WorkingRecords& r) {
+            for (int slot : {4, 5, 7, 12})
+                modules::addModule(r, slot);
+        });
+        const std::pair<int, const char*> kinds[] = {
+            {4, "modulespage"}, {7, "modulespage-rq4"}, {5, "modulespage-brisa"}, {12, "modulespage-lin"}};
+        for (const auto& [slot, name] : kinds) {
+            mods->selectSlot(slot);
+            shot(QLatin1String(name));
+        }
+    }
     // The communication pages.
     for (const char* page : {"accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage"}) {
         w.showPage(QLatin1String(page));
@@ -144,6 +165,11 @@ int main(int argc, char** argv)
     shot(QStringLiteral("gsmpage-800x600"));
     w.showPage(QStringLiteral("analogpage"));
     shot(QStringLiteral("analogpage-800x600"));
+    w.showPage(QStringLiteral("modulespage"));
+    for (int slot : {5, 12}) {
+        qobject_cast<ModulesPage*>(w.page("modules.list"))->selectSlot(slot);
+        shot(slot == 5 ? QStringLiteral("modulespage-brisa-800x600") : QStringLiteral("modulespage-lin-800x600"));
+    }
     // The module windows: the panel's module list, a clash in the input
     // numbering, and the wired input detection.
     const auto windowShot = [&](QWidget* window, const QString& name) {

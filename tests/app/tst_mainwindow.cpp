@@ -14,6 +14,7 @@
 
 #include "core/config/ConfigFile.h"
 #include "core/config/Fields.h"
+#include "core/config/Modules.h"
 #include "core/events/Events.h"
 #include "core/text/Localisation.h"
 #include "sim/LanResponder.h"
@@ -760,6 +761,8 @@ private slots:
         // Facts as long as a panel gives them (shown again at each language switch).
         w->config().boardId().fill('W');
         w->config().panelVersions() = {36, 10, 26};
+        // The module page with the most on it: the radio controller's keyfob tabs.
+        w->editing().apply(QStringLiteral("modules"), [](WorkingRecords& r) { modules::addModule(r, 12); });
         for (Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
             w->switchLanguage(lang);
             for (const QSize size : {QSize(800, 600), least}) {
@@ -773,7 +776,7 @@ private slots:
                                          "monitoringpage", "systemeventspage", "testpage",
                                          "thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage",
                                          "accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage",
-                                         "temperaturepage", "analogpage"}) {
+                                         "temperaturepage", "analogpage", "modulespage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());

@@ -6,7 +6,7 @@
 
 #include "app/pages/FormPage.h"
 
-#include "core/config/editors/ModuleEditors.h"
+#include "core/config/editors/SensorEditors.h"
 
 #include <array>
 

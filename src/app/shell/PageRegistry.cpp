@@ -14,6 +14,7 @@
 #include "app/pages/ClockPage.h"
 #include "app/pages/HumidityPage.h"
 #include "app/pages/InstallerNotePage.h"
+#include "app/pages/ModulesPage.h"
 #include "app/pages/ShuttersPage.h"
 #include "app/pages/ThermostatPage.h"
 #include "app/pages/TemperaturePage.h"
@@ -88,6 +89,10 @@ const std::vector<PageEntry>& entries()
         {"config.outputs", "config", "DM_UI_PAGE_OUTPUTS", "", {Sec::OUT, Sec::OPT},
          [](PageContext& ctx) { return new OutputConfigPage(ctx); }},
         {"config.timers", "config", "DM_UI_PAGE_TIMERS", "", {Sec::TIMR}, [](PageContext& ctx) { return new TimersPage(ctx); }},
+        // Expansion modules and sensors.
+        {"modules.list", "modules", "DM_UI_PAGE_MODULES", "",
+         {Sec::DEV, Sec::APCFG, Sec::M_RQ4, Sec::NAPIS, Sec::INPUT, Sec::M_DXT1, Sec::M_DXT2, Sec::M_DXT3, Sec::M_DXT4},
+         [](PageContext& ctx) { return new ModulesPage(ctx); }},
         // Communication settings.
         {"comm.access", "comm", "DM_UI_PAGE_ACCESS", "", {Sec::COMM}, [](PageContext& ctx) { return new AccessPage(ctx); }},
         {"comm.gsm", "comm", "DM_UI_PAGE_GSM", "", {Sec::OPT}, [](PageContext& ctx) { return new GsmPage(ctx); }},

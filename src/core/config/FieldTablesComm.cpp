@@ -3,6 +3,7 @@
 #include "core/config/FieldTablesComm.h"
 
 #include "core/config/FieldBuilders.h"
+#include "core/config/FieldTablesModules.h"
 
 #include "core/config/Layout.h"
 
@@ -244,14 +245,14 @@ constexpr RecordDef kPhoneName{"phone_name", 21, kPhoneNameFields, {}};
 constexpr FieldDef kTextsFields[] = {
     cptext("installer_note", napis::Note, napis::NoteSize, 512, "DM_F_TEXTS_NOTE"),
     reserved("reserved_513", 513, 7),
-    // Kept in a working area of its own; edited with the radio controller.
-    reserved("keyfobs", napis::Keyfobs, napis::KeyfobsSize),
     reserved("reserved_789", 789, 20),
     cptext("ntp_host", napis::NtpHost, napis::NtpHostSize, 62, "DM_F_TEXTS_NTP_HOST"),
     reserved("reserved_871", 871, 573),
 };
-constexpr Child kTextsChildren[] = {
+const Child kTextsChildren[] = {
     {"phone_book", &kPhoneName, napis::PhoneNames, 8, "DM_F_TEXTS_PHONE_BOOK"},
+    // Kept in a working area of its own; edited with the radio controller.
+    {"lin_keyfobs", &linKeyfobsRecord(), napis::Keyfobs, 0, "DM_F_KF_LIN_BLOCK"},
 };
 
 } // namespace

@@ -143,14 +143,27 @@ constexpr EnumItem kButtonZone[] = {{"zone_1", "DM_E_MOD_ZONE1", 0}, {"zone_2", 
     yesNo("add_keyfob_number", 1, "DM_F_KF_ADD_NUMBER"), cptext("sms_1", 2, 31, 30, "DM_F_KF_SMS1"),         \
         cptext("sms_2", 33, 31, 30, "DM_F_KF_SMS2")
 
+// The zones a button acts on, one bit each; bits 6-7 are kept as loaded.
+#define DM_BUTTON_ZONE_BITS                                                                                 \
+    flag("zone_1", 0, 1, 4, "DM_F_IN_ZONE1"), flag("zone_2", 0, 1, 5, "DM_F_IN_ZONE2"),                     \
+        spareBits("reserved_0", 0, 1, 6, 7)
+
 constexpr FieldDef kRq4ButtonFields[] = {
     choice("function", 0, 1, 0, 3, kButtonFunction, "DM_F_KF_FUNCTION"),
-    flag("zone_1", 0, 1, 4, "DM_F_IN_ZONE1"),
-    flag("zone_2", 0, 1, 5, "DM_F_IN_ZONE2"),
-    spareBits("reserved_0", 0, 1, 6, 7),
+    DM_BUTTON_ZONE_BITS,
     DM_BUTTON_TEXTS,
 };
 constexpr RecordDef kRq4Button{"keyfob_button", 64, kRq4ButtonFields, {}};
+
+// The radio controller's keyfobs: zone bits as on the RQ-4, and the status
+// request as on the wireless system.
+constexpr FieldDef kLinButtonFields[] = {
+    choice("function", 0, 1, 0, 3, kBrisaButtonFunction, "DM_F_KF_FUNCTION"),
+    DM_BUTTON_ZONE_BITS,
+    DM_BUTTON_TEXTS,
+};
+constexpr RecordDef kLinButton{"keyfob_button", 64, kLinButtonFields, {}};
+#undef DM_BUTTON_ZONE_BITS
 
 constexpr FieldDef kBrisaButtonFields[] = {
     choice("function", 0, 1, 0, 3, kBrisaButtonFunction, "DM_F_KF_FUNCTION"),
@@ -174,6 +187,26 @@ constexpr Child kRq4Children[] = {
     {"button_d", &kRq4Button, 192, 0, "DM_F_KF_BUTTON_D"},
 };
 constexpr RecordDef kRq4{"rq4", 266, kRq4Fields, kRq4Children};
+
+// ---------------------------------------------------------------- NAPIS keyfob block
+
+// Offsets within the block (its working area, WorkingRecords::keyfobs()).
+constexpr FieldDef kLinKeyfobFields[] = {
+    mask("sms_to", 256, 1, 7, "DM_F_NOTE_SMS_TO"),
+    mask("email_to", 257, 1, 7, "DM_F_NOTE_EMAIL_TO"),
+    yesNo("push_a", 258, "DM_F_KF_PUSH_A"),
+    yesNo("push_b", 259, "DM_F_KF_PUSH_B"),
+    yesNo("push_c", 260, "DM_F_KF_PUSH_C"),
+    yesNo("push_d", 261, "DM_F_KF_PUSH_D"),
+    reserved("reserved_262", 262, 7),
+};
+constexpr Child kLinKeyfobChildren[] = {
+    {"button_a", &kLinButton, 0, 0, "DM_F_KF_BUTTON_A"},
+    {"button_b", &kLinButton, 64, 0, "DM_F_KF_BUTTON_B"},
+    {"button_c", &kLinButton, 128, 0, "DM_F_KF_BUTTON_C"},
+    {"button_d", &kLinButton, 192, 0, "DM_F_KF_BUTTON_D"},
+};
+constexpr RecordDef kLinKeyfobs{"lin_keyfobs", 269, kLinKeyfobFields, kLinKeyfobChildren};
 
 // ---------------------------------------------------------------- APCFG
 
@@ -201,5 +234,6 @@ const RecordDef& temperatureSensorRecord() { return kTemperature; }
 const RecordDef& analogInputRecord() { return kAnalog; }
 const RecordDef& rq4Record() { return kRq4; }
 const RecordDef& wirelessRecord() { return kWireless; }
+const RecordDef& linKeyfobsRecord() { return kLinKeyfobs; }
 
 } // namespace dm::fields

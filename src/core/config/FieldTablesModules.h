@@ -11,6 +11,7 @@ const RecordDef& temperatureSensorRecord(); // WIRE: one sensor (the section hol
 const RecordDef& analogInputRecord();       // ANINP
 const RecordDef& rq4Record();               // M_RQ4
 const RecordDef& wirelessRecord();          // APCFG
+const RecordDef& linKeyfobsRecord();        // the radio controller's keyfob block of NAPIS
 
 inline constexpr uint16_t kModuleSlots = 14;
 inline constexpr uint16_t kTemperatureSensors = 2;

@@ -223,6 +223,63 @@ TEST(FieldTables, ModuleSensorAndKeyfobSections)
               "DM_P_RANGE");
 }
 
+// The radio controller's keyfob block of NAPIS: each field sits at its place
+// in the block's working area, a write changes that byte (or bit) alone and
+// the NAPIS record's own copy is no second place to edit.
+TEST(FieldTables, RadioControllerKeyfobBlock)
+{
+    struct Case {
+        const char* key;
+        Value value;
+        std::size_t at;   // within the block
+        uint8_t expected; // the byte after the write (from 0xA5 everywhere)
+    };
+    const Case cases[] = {
+        {"texts.lin_keyfobs.button_a.function", int64_t{7}, 0, 0xA7},
+        {"texts.lin_keyfobs.button_b.zone_1", true, 64, 0xB5},
+        {"texts.lin_keyfobs.button_c.zone_2", false, 128, 0x85},
+        {"texts.lin_keyfobs.button_d.add_keyfob_number", int64_t{1}, 192 + 1, 1},
+        {"texts.lin_keyfobs.button_d.sms_2", std::string("Z"), 192 + 33, 'Z'},
+        {"texts.lin_keyfobs.sms_to", int64_t{0x81}, 256, 0x81},
+        {"texts.lin_keyfobs.email_to", int64_t{2}, 257, 2},
+        {"texts.lin_keyfobs.push_a", int64_t{1}, 258, 1},
+        {"texts.lin_keyfobs.push_d", int64_t{0}, 261, 0},
+    };
+    for (const Case& c : cases) {
+        WorkingRecords r;
+        r.keyfobs().fill(0xA5);
+        const auto napis = std::vector<uint8_t>(r[Sec::NAPIS].begin(), r[Sec::NAPIS].end());
+        const Lookup l = findField(c.key);
+        ASSERT_TRUE(l.ref) << c.key << ": " << l.error;
+        EXPECT_EQ(l.ref->section, Sec::NAPIS) << c.key;
+        EXPECT_EQ(l.ref->offset, napis::Keyfobs + c.at) << c.key;
+        ASSERT_FALSE(setValue(r, *l.ref, c.value)) << c.key;
+        for (std::size_t i = 0; i < napis::KeyfobsSize; ++i) {
+            // A text's first byte is the one checked; the rest of its field is its end.
+            if (i > c.at && i < c.at + 31 && std::holds_alternative<std::string>(c.value))
+                continue;
+            EXPECT_EQ(r.keyfobs()[i], i == c.at ? c.expected : 0xA5) << c.key << " byte " << i;
+        }
+        EXPECT_EQ(getValue(r, *l.ref), c.value) << c.key;
+        // Outside the working areas, the record is as it was.
+        for (std::size_t i = 0; i < napis.size(); ++i)
+            if (i < napis::Keyfobs || (i >= napis::Keyfobs + napis::KeyfobsSize && i < napis::NtpHost))
+                ASSERT_EQ(r[Sec::NAPIS][i], napis[i]) << c.key << " NAPIS byte " << i;
+    }
+    EXPECT_FALSE(findField("texts.lin_keyfobs.button_e.function").ref); // four buttons, A to D
+    EXPECT_FALSE(findField("texts.keyfobs").ref);
+
+    // The status request is offered; the spare bits 6-7 stay as loaded.
+    WorkingRecords r;
+    r.keyfobs()[64] = 0xC0;
+    ASSERT_FALSE(setValue(r, *findField("texts.lin_keyfobs.button_b.function").ref, int64_t{7}));
+    ASSERT_FALSE(setValue(r, *findField("texts.lin_keyfobs.button_b.zone_2").ref, true));
+    EXPECT_EQ(r.keyfobs()[64], 0xE7);
+    EXPECT_EQ(setValue(r, *findField("texts.lin_keyfobs.button_a.sms_1").ref, std::string(31, 'x'))->messageKey,
+              "DM_P_TOO_LONG");
+    EXPECT_EQ(setValue(r, *findField("texts.lin_keyfobs.push_b").ref, int64_t{2})->messageKey, "DM_P_RANGE");
+}
+
 // Two present modules numbering from the same index are reported on the first
 // module's first-index field.
 TEST(FieldValues, ModuleNumberingClashNamesTheModuleField)
@@ -739,11 +796,11 @@ TEST(FieldValues, CommunicationFieldsStoreWhereThePanelReadsThem)
 
     // The keyfob block is reached through its own working area, and an edit
     // made there survives a later write to another NAPIS field.
-    const auto fobs = findField("texts.keyfobs").ref;
+    const auto fobs = findField("texts.lin_keyfobs.button_a.function").ref;
     ASSERT_TRUE(fobs);
     r.keyfobs()[0] = 0x3C;
     r.ntpHost()[0] = 'q';
-    EXPECT_EQ(std::get<std::string>(getValue(r, *fobs)).substr(0, 2), "3c");
+    EXPECT_EQ(std::get<int64_t>(getValue(r, *fobs)), 0xC);
     set("texts.phone_book[1].name", std::string("Jan"));
     EXPECT_EQ(r.keyfobs()[0], 0x3C);
     EXPECT_EQ(r.ntpHost()[0], 'q');

@@ -1,148 +1,142 @@
 #include "core/config/editors/ModuleEditors.h"
 
-#include "core/config/FieldRules.h"
 #include "core/config/editors/RecordAccess.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace dm::editors {
 
 namespace {
 
-using Problems = std::vector<fields::Problem>;
+constexpr std::string_view kButtonKeys[kMaxKeyfobButtons] = {"button_a", "button_b", "button_c", "button_d",
+                                                             "button_e"};
+constexpr std::string_view kPushKeys[4] = {"push_a", "push_b", "push_c", "push_d"};
 
-double floatOf(const RecordAccess& a, const WorkingRecords& r, std::string_view field)
+bool zoneBits(KeyfobSet set) { return set != KeyfobSet::Wireless; }
+
+// A text the page shows as it is held stays; a new one is cut to fit.
+void setSms(RecordAccess& a, WorkingRecords& r, std::string_view field, const std::string& text)
 {
-    return std::get<double>(a.get(r, field));
-}
-
-bool sameFloat(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
-// A float as held stays (even one no control can show); a new one is
-// brought into the window's limits by `fit`.
-template <class Fit>
-void setFloat(RecordAccess& a, WorkingRecords& r, std::string_view field, double value, Fit fit)
-{
-    if (sameFloat(value, floatOf(a, r, field)))
+    if (a.text(r, field) == text)
         return;
-    a.set(r, field, fit(value));
-}
-
-void setName(RecordAccess& a, WorkingRecords& r, std::string_view field, const std::string& name)
-{
-    if (a.text(r, field) == name)
-        return;
-    a.set(r, field, fitUtf8(name, static_cast<std::size_t>(a.ref(field).def->max)));
+    a.set(r, field, fitCodePage(text, static_cast<std::size_t>(a.ref(field).def->max)));
 }
 
 } // namespace
 
-// ---------------------------------------------------------------- temperature sensors
+// ---------------------------------------------------------------- module
 
-std::string temperatureKey(int k, std::string_view field)
-{
-    return fields::itemKey("temperature_sensors", k, field);
-}
+std::string moduleKey(int slot, std::string_view field) { return fields::itemKey("modules", slot + 1, field); }
 
-TemperatureState showTemperature(const WorkingRecords& r, int k)
+ModuleState showModule(const WorkingRecords& r, int slot)
 {
-    const RecordAccess a(temperatureKey(k, ""));
-    TemperatureState s;
-    s.name = a.text(r, "name");
-    s.thresholdA = floatOf(a, r, "threshold_a_c");
-    s.thresholdB = floatOf(a, r, "threshold_b_c");
-    s.gradient = floatOf(a, r, "gradient");
-    s.hysteresis = floatOf(a, r, "hysteresis_c");
-    s.alarmA = a.number(r, "alarm_a");
-    s.alarmB = a.number(r, "alarm_b");
-    s.addTemperature = a.flag(r, "add_temperature");
-    s.logTemperature = a.flag(r, "log_temperature");
-    s.noEventLog = a.flag(r, "no_event_log");
-    s.intervalMin = a.number(r, "log_interval_min");
-    s.correctionC = fields::temperatureCorrectionFromStored(static_cast<int8_t>(a.number(r, "correction_half_c")));
-    s.sensor = a.number(r, "sensor");
+    ModuleState s;
+    if (slot < 0 || slot >= modules::kSlots)
+        return s;
+    const RecordAccess a(moduleKey(slot, ""));
+    s.address = a.number(r, "address");
+    s.tamperZone = a.number(r, "tamper_zone");
+    s.inputs = modules::range(r[Sec::DEV], slot, RangeKind::Inputs);
+    s.outputs = modules::range(r[Sec::DEV], slot, RangeKind::Outputs);
     return s;
 }
 
-std::vector<fields::Problem> storeTemperature(const TemperatureState& s, WorkingRecords& r, int k)
+std::vector<fields::Problem> storeModule(const ModuleState& s, WorkingRecords& r, int slot)
 {
-    RecordAccess a(temperatureKey(k, ""));
-    setName(a, r, "name", s.name);
-    const auto fit = [](fields::FloatLimits l) { return [l](double v) { return fields::floatToStore(v, l); }; };
-    setFloat(a, r, "threshold_a_c", s.thresholdA, fit(fields::kTemperatureThresholdLimits));
-    setFloat(a, r, "threshold_b_c", s.thresholdB, fit(fields::kTemperatureThresholdLimits));
-    setFloat(a, r, "gradient", s.gradient, fit(fields::kTemperatureGradientLimits));
-    setFloat(a, r, "hysteresis_c", s.hysteresis, fit(fields::kTemperatureHysteresisLimits));
-    a.set(r, "alarm_a", s.alarmA);
-    a.set(r, "alarm_b", s.alarmB);
-    a.set(r, "add_temperature", s.addTemperature);
-    a.set(r, "log_temperature", s.logTemperature);
-    a.set(r, "no_event_log", s.noEventLog);
-    a.setClamped(r, "log_interval_min", s.intervalMin);
-    // A correction as held stays, even one past ±5 °C.
-    const auto held = static_cast<int8_t>(a.number(r, "correction_half_c"));
-    if (!sameFloat(s.correctionC, fields::temperatureCorrectionFromStored(held)))
-        a.set(r, "correction_half_c", int64_t{fields::temperatureCorrectionToStore(s.correctionC)});
-    a.set(r, "sensor", s.sensor);
+    if (slot < 0 || slot >= modules::kSlots || !modules::hasTamperZone(slot))
+        return {};
+    RecordAccess a(moduleKey(slot, ""));
+    a.set(r, "tamper_zone", s.tamperZone);
     return a.takeProblems();
 }
 
-// ---------------------------------------------------------------- analog input
+// ---------------------------------------------------------------- keyfobs
 
-std::string analogKey(std::string_view field) { return "analog_input." + std::string(field); }
+int keyfobButtons(KeyfobSet set) { return set == KeyfobSet::Wireless ? 5 : 4; }
 
-AnalogState showAnalog(const WorkingRecords& r)
+std::string keyfobPrefix(KeyfobSet set)
 {
-    const RecordAccess a(analogKey(""));
-    AnalogState s;
-    s.name = a.text(r, "name");
-    s.inputType = a.number(r, "input_type");
-    s.addValue = a.flag(r, "add_value");
-    s.alarmA = a.number(r, "alarm_a");
-    s.alarmB = a.number(r, "alarm_b");
-    s.thresholdA = floatOf(a, r, "threshold_a");
-    s.thresholdB = floatOf(a, r, "threshold_b");
-    s.gradient = floatOf(a, r, "gradient");
-    s.hysteresis = floatOf(a, r, "hysteresis");
-    s.unit = a.text(r, "unit");
-    s.rawA = a.number(r, "raw_a");
-    s.valueA = floatOf(a, r, "value_a");
-    s.rawB = a.number(r, "raw_b");
-    s.valueB = floatOf(a, r, "value_b");
-    s.delayMs = a.number(r, "delay_ms");
+    switch (set) {
+    case KeyfobSet::Rq4: return "rq4";
+    case KeyfobSet::Wireless: return "wireless";
+    case KeyfobSet::Lin: break;
+    }
+    return "texts.lin_keyfobs";
+}
+
+std::string keyfobKey(KeyfobSet set, int button, std::string_view field)
+{
+    std::string key = keyfobPrefix(set) + ".";
+    if (button >= 0 && button < keyfobButtons(set))
+        key += std::string(kButtonKeys[button]) + ".";
+    return key + std::string(field);
+}
+
+KeyfobsState showKeyfobs(const WorkingRecords& r, KeyfobSet set)
+{
+    KeyfobsState s;
+    for (int b = 0; b < keyfobButtons(set); ++b) {
+        const RecordAccess a(keyfobKey(set, b, ""));
+        KeyfobButtonState& k = s.buttons[static_cast<std::size_t>(b)];
+        k.function = a.number(r, "function");
+        if (zoneBits(set)) {
+            k.zone1 = a.flag(r, "zone_1");
+            k.zone2 = a.flag(r, "zone_2");
+        } else {
+            k.zone = a.number(r, "zone");
+        }
+        k.addNumber = a.number(r, "add_keyfob_number");
+        k.sms1 = a.text(r, "sms_1");
+        k.sms2 = a.text(r, "sms_2");
+    }
+    const RecordAccess a(keyfobKey(set, -1, ""));
+    s.smsTo = a.number(r, "sms_to");
+    s.emailTo = a.number(r, "email_to");
+    if (set == KeyfobSet::Wireless)
+        s.buzzer = a.flag(r, "buzzer");
+    if (set == KeyfobSet::Lin)
+        for (int b = 0; b < 4; ++b)
+            s.buttons[static_cast<std::size_t>(b)].push = a.number(r, kPushKeys[b]);
     return s;
 }
 
-std::vector<fields::Problem> storeAnalog(const AnalogState& s, WorkingRecords& r)
+std::vector<fields::Problem> storeKeyfobs(const KeyfobsState& s, WorkingRecords& r, KeyfobSet set)
 {
-    RecordAccess a(analogKey(""));
-    setName(a, r, "name", s.name);
-    a.set(r, "input_type", s.inputType);
-    a.set(r, "add_value", s.addValue);
-    a.set(r, "alarm_a", s.alarmA);
-    a.set(r, "alarm_b", s.alarmB);
-    // The window gives these no limits; only a number is stored.
-    const auto asTyped = [](double v) { return std::isfinite(v) ? v : 0.0; };
-    setFloat(a, r, "threshold_a", s.thresholdA, asTyped);
-    setFloat(a, r, "threshold_b", s.thresholdB, asTyped);
-    setFloat(a, r, "gradient", s.gradient, asTyped);
-    setFloat(a, r, "hysteresis", s.hysteresis, asTyped);
-    setName(a, r, "unit", s.unit);
-    a.setClamped(r, "raw_a", s.rawA);
-    setFloat(a, r, "value_a", s.valueA, asTyped);
-    a.setClamped(r, "raw_b", s.rawB);
-    setFloat(a, r, "value_b", s.valueB, asTyped);
-    if (a.number(r, "delay_ms") != s.delayMs)
-        a.setClamped(r, "delay_ms", std::max(s.delayMs, fields::kAnalogDelayMinMs));
-    return a.takeProblems();
+    std::vector<fields::Problem> problems;
+    auto take = [&](RecordAccess& a) {
+        for (fields::Problem& p : a.takeProblems())
+            problems.push_back(std::move(p));
+    };
+    for (int b = 0; b < keyfobButtons(set); ++b) {
+        RecordAccess a(keyfobKey(set, b, ""));
+        const KeyfobButtonState& k = s.buttons[static_cast<std::size_t>(b)];
+        a.set(r, "function", k.function);
+        if (zoneBits(set)) {
+            a.set(r, "zone_1", k.zone1);
+            a.set(r, "zone_2", k.zone2);
+        } else {
+            a.set(r, "zone", k.zone);
+        }
+        a.set(r, "add_keyfob_number", k.addNumber);
+        setSms(a, r, "sms_1", k.sms1);
+        setSms(a, r, "sms_2", k.sms2);
+        take(a);
+    }
+    RecordAccess a(keyfobKey(set, -1, ""));
+    a.set(r, "sms_to", s.smsTo);
+    a.set(r, "email_to", s.emailTo);
+    if (set == KeyfobSet::Wireless)
+        a.set(r, "buzzer", s.buzzer);
+    if (set == KeyfobSet::Lin)
+        for (int b = 0; b < 4; ++b)
+            a.set(r, kPushKeys[b], s.buttons[static_cast<std::size_t>(b)].push);
+    take(a);
+    return problems;
 }
 
-GaugeSpan analogGaugeSpan(const AnalogState& s)
+std::string phoneBookName(const WorkingRecords& r, int k)
 {
-    const double a = std::isfinite(s.valueA) ? s.valueA : 0.0;
-    const double b = std::isfinite(s.valueB) ? s.valueB : 0.0;
-    return {std::min(a, b), std::max(a, b)};
+    return RecordAccess(fields::itemKey("texts.phone_book", k, "")).text(r, "name");
 }
 
 } // namespace dm::editors

@@ -1,13 +1,16 @@
-// The sensor pages' states and the rules between them and their records:
-// the two one-wire temperature sensors (WIRE) and the analog input (ANINP).
-// Every store writes only the fields whose values differ, so bytes and bits
-// no control edits, and loaded values the page cannot show (a float that is
-// not a number or lies past the window's limits), survive until edited.
+// The module pages' states and the rules between them and their records:
+// a module's own settings (DEV) and the keyfob buttons of the RQ-4
+// controller (M_RQ4), the wireless system (APCFG) and the radio controller
+// (its block of NAPIS). Every store writes only the fields whose values
+// differ, so bytes and bits no control edits, and loaded values the page
+// cannot show, survive.
 #pragma once
 
 #include "core/config/Configuration.h"
 #include "core/config/Fields.h"
+#include "core/config/Modules.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -15,60 +18,58 @@
 
 namespace dm::editors {
 
-// ---------------------------------------------------------------- temperature sensors
+// ---------------------------------------------------------------- module
 
-inline constexpr int kTemperatureSensorCount = 2;
-
-struct TemperatureState {
-    std::string name; // UTF-8
-    double thresholdA = 0, thresholdB = 0; // °C
-    double gradient = 0;
-    double hysteresis = 0; // °C
-    int64_t alarmA = 0, alarmB = 0; // raw enum values
-    bool addTemperature = false, logTemperature = false, noEventLog = false;
-    int64_t intervalMin = 1;
-    double correctionC = 0; // °C, half degrees
-    int64_t sensor = 0;     // 0 wired, 1-4 radio
+struct ModuleState {
+    int64_t address = 0;
+    int64_t tamperZone = 0; // raw enum value
+    modules::Range inputs, outputs; // zero-based; count 0: none
+    bool operator==(const ModuleState&) const = default;
 };
 
-// Sensor k (1-2).
-TemperatureState showTemperature(const WorkingRecords& records, int k);
-// A new threshold lands on the half degree within -55..120 °C, a new
-// hysteresis on 0.2 within 0..20, a new gradient within -100..100, a new
-// correction on the half degree within -5..5 °C. The option bits are set
-// or cleared one by one; the other bits of their byte stay.
-std::vector<fields::Problem> storeTemperature(const TemperatureState& state, WorkingRecords& records, int k);
-// "temperature_sensors[2].alarm_a_notification" and the like; an empty
-// field gives the record's prefix.
-std::string temperatureKey(int k, std::string_view field);
+// "modules[5].tamper_zone" for slot 4 (slots are zero-based, records from 1).
+std::string moduleKey(int slot, std::string_view field);
+ModuleState showModule(const WorkingRecords& records, int slot);
+// The tamper zone, where the module has one; the rest is shown only.
+std::vector<fields::Problem> storeModule(const ModuleState& state, WorkingRecords& records, int slot);
 
-// ---------------------------------------------------------------- analog input
+// ---------------------------------------------------------------- keyfobs
 
-struct AnalogState {
-    std::string name;  // UTF-8
-    int64_t inputType = 0; // 0 "0-10V", 1 "4-20mA"
-    bool addValue = false;
-    int64_t alarmA = 0, alarmB = 0; // raw enum values
-    double thresholdA = 0, thresholdB = 0, gradient = 0, hysteresis = 0;
-    std::string unit; // UTF-8, at most 5 bytes are stored
-    int64_t rawA = 0, rawB = 0;
-    double valueA = 0, valueB = 0;
-    int64_t delayMs = 0;
+enum class KeyfobSet {
+    Rq4,      // M_RQ4: buttons a-d, zone bits
+    Wireless, // APCFG: buttons a-e, a zone choice, the buzzer
+    Lin,      // the radio controller's block: buttons A-D, zone bits, PUSH flags
+};
+inline constexpr int kMaxKeyfobButtons = 5;
+int keyfobButtons(KeyfobSet set);
+// "rq4", "wireless", "texts.lin_keyfobs".
+std::string keyfobPrefix(KeyfobSet set);
+// A field of button b (0 = a) ("rq4.button_b.function"), or of the set
+// itself when b < 0 ("wireless.buzzer").
+std::string keyfobKey(KeyfobSet set, int button, std::string_view field);
+
+struct KeyfobButtonState {
+    int64_t function = 0;
+    bool zone1 = false, zone2 = false; // RQ-4 and the radio controller
+    int64_t zone = 0;                  // the wireless system: 0 zone 1, 1 zone 2
+    int64_t addNumber = 0;             // 0/1; a loaded other value is kept
+    std::string sms1, sms2;            // UTF-8 in the page, 8-bit in the record
+    int64_t push = 0;                  // the radio controller only; 0/1
+    bool operator==(const KeyfobButtonState&) const = default;
 };
 
-AnalogState showAnalog(const WorkingRecords& records);
-// The unit is cut to 5 bytes at a character boundary, so its field's NUL
-// stays inside it; the input type and "add value" bits are set one by
-// one, the other bits of byte 21 stay. A new delay lands within
-// 200..60000 ms.
-std::vector<fields::Problem> storeAnalog(const AnalogState& state, WorkingRecords& records);
-// "analog_input.unit"; an empty field gives the record's prefix.
-std::string analogKey(std::string_view field);
-
-// The gauge's span: the smaller and the larger of the two shown values.
-struct GaugeSpan {
-    double low = 0, high = 0;
+struct KeyfobsState {
+    std::array<KeyfobButtonState, kMaxKeyfobButtons> buttons{};
+    int64_t smsTo = 0, emailTo = 0; // bit k-1: phone-book entry k
+    bool buzzer = false;            // the wireless system only
+    bool operator==(const KeyfobsState&) const = default;
 };
-GaugeSpan analogGaugeSpan(const AnalogState& state);
+
+KeyfobsState showKeyfobs(const WorkingRecords& records, KeyfobSet set);
+// A new SMS text is brought into what its field holds (code page, 30 characters).
+std::vector<fields::Problem> storeKeyfobs(const KeyfobsState& state, WorkingRecords& records, KeyfobSet set);
+
+// The name of phone-book entry k (1-8), for the recipient lists.
+std::string phoneBookName(const WorkingRecords& records, int k);
 
 } // namespace dm::editors
