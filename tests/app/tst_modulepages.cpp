@@ -290,10 +290,16 @@ private slots:
         QCOMPARE(child<QLabel>(page, "module_outputs")->text(), QStringLiteral("9–16"));
         QVERIFY(child<QComboBox>(page, "module_tamper_zone")->isVisibleTo(page));
 
-        // The numbering buttons ask the main window for its windows.
+        // The numbering buttons open the main window's numbering windows.
         QSignalSpy outputs(page, &ModulesPage::outputNumberingRequested);
+        QString opened;
+        onModal<QDialog>([&](QDialog* d) {
+            opened = d->objectName();
+            d->reject();
+        });
         child<QPushButton>(page, "module_output_order")->click();
         QCOMPARE(outputs.size(), 1);
+        QCOMPARE(opened, QStringLiteral("Tout_window"));
         QVERIFY(!child<QPushButton>(page, "module_input_order")->isEnabled());
 
         w->newConfiguration();
