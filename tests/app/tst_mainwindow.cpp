@@ -1077,6 +1077,8 @@ private slots:
         const auto entries = pageRegistry();
         QCOMPARE(items.size(), int(entries.size()));
         QVERIFY(headings.contains(ui("DM_UI_GROUP_CONFIG")));
+        // One heading per group: a group's pages stand together.
+        QCOMPARE(QSet<QString>(headings.begin(), headings.end()).size(), headings.size());
         QSet<QString> ids;
         for (Lang lang : {Lang::English, Lang::Polish}) {
             w->switchLanguage(lang);

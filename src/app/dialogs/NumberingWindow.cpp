@@ -7,8 +7,10 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -36,6 +38,34 @@ QLabel* swatch(const QColor& colour)
     return l;
 }
 
+// The selected row keeps its marks: the mark's colour under a see-through
+// highlight, instead of the highlight alone hiding a clash.
+class MarkKeepingDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        const QVariant mark = index.data(Qt::BackgroundRole);
+        if (!(option.state & QStyle::State_Selected) || !mark.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        QStyleOptionViewItem opt(option);
+        initStyleOption(&opt, index);
+        painter->fillRect(opt.rect, mark.value<QBrush>());
+        QColor highlight = opt.palette.color(QPalette::Highlight);
+        highlight.setAlpha(90);
+        painter->fillRect(opt.rect, highlight);
+        opt.state &= ~QStyle::State_Selected;
+        opt.backgroundBrush = Qt::NoBrush;
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget ? widget->style() : nullptr;
+        if (style)
+            style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+    }
+};
+
 } // namespace
 
 NumberingWindow::NumberingWindow(ConfigEditing& editing, RangeKind kind, QWidget* parent)
@@ -62,6 +92,7 @@ NumberingWindow::NumberingWindow(ConfigEditing& editing, RangeKind kind, QWidget
     grid_->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid_->setSelectionMode(QAbstractItemView::SingleSelection);
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid_->setItemDelegate(new MarkKeepingDelegate(grid_));
     grid_->verticalHeader()->hide();
     grid_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
     grid_->horizontalHeader()->setSectionResizeMode(Module, QHeaderView::Stretch);

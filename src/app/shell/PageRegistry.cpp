@@ -93,6 +93,9 @@ const std::vector<PageEntry>& entries()
         {"modules.list", "modules", "DM_UI_PAGE_MODULES", "",
          {Sec::DEV, Sec::APCFG, Sec::M_RQ4, Sec::NAPIS, Sec::INPUT, Sec::M_DXT1, Sec::M_DXT2, Sec::M_DXT3, Sec::M_DXT4},
          [](PageContext& ctx) { return new ModulesPage(ctx); }},
+        {"modules.temperature", "modules", "DM_UI_PAGE_TEMPERATURE", "", {Sec::WIRE},
+         [](PageContext& ctx) { return new TemperaturePage(ctx); }},
+        {"modules.analog", "modules", "DM_UI_PAGE_ANALOG", "", {Sec::ANINP}, makeAnalogInputPage},
         // Communication settings.
         {"comm.access", "comm", "DM_UI_PAGE_ACCESS", "", {Sec::COMM}, [](PageContext& ctx) { return new AccessPage(ctx); }},
         {"comm.gsm", "comm", "DM_UI_PAGE_GSM", "", {Sec::OPT}, [](PageContext& ctx) { return new GsmPage(ctx); }},
@@ -116,10 +119,6 @@ const std::vector<PageEntry>& entries()
          [](PageContext& ctx) { return new HumidityPage(ctx); }},
         {"automation.shutters", "automation", "DM_UI_PAGE_SHUTTERS", "", {Sec::SHUTT, Sec::OUT},
          [](PageContext& ctx) { return new ShuttersPage(ctx); }},
-        // Sensors.
-        {"modules.temperature", "modules", "DM_UI_PAGE_TEMPERATURE", "", {Sec::WIRE},
-         [](PageContext& ctx) { return new TemperaturePage(ctx); }},
-        {"modules.analog", "modules", "DM_UI_PAGE_ANALOG", "", {Sec::ANINP}, makeAnalogInputPage},
     };
     return list;
 }
