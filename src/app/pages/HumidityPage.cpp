@@ -27,18 +27,10 @@ constexpr const char* kNotifications[] = {"alarm_a_notification", "alarm_b_notif
 
 HumidityPage::HumidityPage(PageContext& ctx, QWidget* parent)
     : FormPage(ctx, "humiditypage", [this](std::string_view f) { return editors::humidityKey(sensor_, f); }, parent)
+    , sensorChoice_(this, QStringLiteral("humsensor_select"), editors::kHumiditySensorCount, [this](int k) { selectSensor(k); })
 {
     auto& s = state_;
 
-    sensorLabel_ = new QLabel;
-    sensorCombo_ = new QComboBox;
-    sensorCombo_->setObjectName(QStringLiteral("humsensor_select"));
-    sensorLabel_->setBuddy(sensorCombo_);
-    connect(sensorCombo_, &QComboBox::activated, this, [this](int i) { selectSensor(i + 1); });
-    auto* top = new QHBoxLayout;
-    top->addWidget(sensorLabel_);
-    top->addWidget(sensorCombo_);
-    top->addStretch(1);
 
     for (std::size_t i = 0; i < notify_.size(); ++i) {
         notify_[i] = new QPushButton;
@@ -86,28 +78,19 @@ HumidityPage::HumidityPage(PageContext& ctx, QWidget* parent)
     o->addWidget(form_.check("no_event_log", [&s]() -> bool& { return s.noEventLog; }, QStringLiteral("hum_no_events")));
 
     auto* v = new QVBoxLayout(this);
-    v->addLayout(top);
+    v->addLayout(sensorChoice_.row());
     v->addWidget(general_);
     v->addWidget(alarms_);
     v->addWidget(options_);
     v->addStretch(1);
 
-    form_.onFill([this] {
-        const QSignalBlocker b(sensorCombo_);
-        sensorCombo_->setCurrentIndex(sensor_ - 1);
-    });
+    form_.onFill([this] { sensorChoice_.show(sensor_); });
     retranslate();
 }
 
 void HumidityPage::retranslateOwn()
 {
-    sensorLabel_->setText(ui("DM_UI_HUM_SENSOR"));
-    {
-        const QSignalBlocker b(sensorCombo_);
-        sensorCombo_->clear();
-        for (int k = 1; k <= editors::kHumiditySensorCount; ++k)
-            sensorCombo_->addItem(QString::number(k));
-    }
+    sensorChoice_.retranslate(ui("DM_UI_HUM_SENSOR"));
     general_->setTitle(ui("DM_UI_TH_GENERAL"));
     alarms_->setTitle(ui("DM_UI_HUM_ALARMS"));
     options_->setTitle(ui("DM_UI_HUM_OPTIONS"));

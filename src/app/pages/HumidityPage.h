@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/pages/FormPage.h"
+#include "app/widgets/RecordChoice.h"
 
 #include "core/config/editors/HomeEditors.h"
 
@@ -35,10 +36,9 @@ private:
     void openNotification(std::size_t which);
 
     int sensor_ = 1;
+    RecordChoice sensorChoice_;
     editors::HumidityState state_;
 
-    QLabel* sensorLabel_ = nullptr;
-    QComboBox* sensorCombo_ = nullptr;
     QGroupBox* general_ = nullptr;
     QGroupBox* alarms_ = nullptr;
     QGroupBox* options_ = nullptr;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/pages/FormPage.h"
+#include "app/widgets/RecordChoice.h"
 
 #include "core/config/editors/SensorEditors.h"
 
@@ -37,10 +38,9 @@ private:
     void openNotification(std::size_t which);
 
     int sensor_ = 1;
+    RecordChoice sensorChoice_;
     editors::TemperatureState state_;
 
-    QLabel* sensorLabel_ = nullptr;
-    QComboBox* sensorCombo_ = nullptr;
     QGroupBox* general_ = nullptr;
     QGroupBox* alarms_ = nullptr;
     QGroupBox* options_ = nullptr;
