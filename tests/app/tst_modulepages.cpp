@@ -13,6 +13,7 @@
 
 #include "PageTestSupport.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialog>
@@ -106,6 +107,27 @@ private:
 
 private slots:
     void initTestCase() { QVERIFY(dir_.isValid()); }
+
+    void theEditMenuAddsAndRemovesModulesOnTheModulesPage()
+    {
+        auto w = makeWindow();
+        auto* page = qobject_cast<ModulesPage*>(w->page("modules.list"));
+        QVERIFY(page);
+        w->showPage(QStringLiteral("connectionpage"));
+        auto* add = w->findChild<QAction*>(QStringLiteral("addModuleAction"));
+        auto* remove = w->findChild<QAction*>(QStringLiteral("removeModuleAction"));
+        QVERIFY(add && remove);
+        QVERIFY(!add->text().isEmpty());
+
+        pickInDialog(7); // RQ-4
+        add->trigger();
+        QVERIFY(page->isVisible());
+        QCOMPARE(number(*w, "modules[8].present"), 1);
+        QCOMPARE(page->selectedSlot(), 7);
+        remove->trigger();
+        QCOMPARE(number(*w, "modules[8].present"), 0);
+        QVERIFY(treeItems(page).isEmpty());
+    }
 
     void addThroughThePickDialogRemoveWithDeleteAndUndo()
     {

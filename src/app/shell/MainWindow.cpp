@@ -7,6 +7,7 @@
 #include "app/pages/InputEditorPage.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
+#include "app/pages/ModulesPage.h"
 #include "app/shell/DemoPanel.h"
 #include "app/shell/LanScanner.h"
 #include "app/shell/PageRegistry.h"
@@ -240,6 +241,10 @@ void MainWindow::buildActions()
             redoKeys << k;
     redoAct_->setShortcuts(redoKeys);
     connect(redoAct_, &QAction::triggered, this, [this] { editing_->redo(); });
+    addModuleAct_ = new QAction(this);
+    addModuleAct_->setObjectName(QStringLiteral("addModuleAction"));
+    removeModuleAct_ = new QAction(this);
+    removeModuleAct_->setObjectName(QStringLiteral("removeModuleAction"));
 
     connectAct_ = new QAction(dotIcon(Qt::gray), QString(), this);
     connectAct_->setObjectName(QStringLiteral("connectAction"));
@@ -321,6 +326,9 @@ void MainWindow::buildMenus()
     editMenu_ = menuBar()->addMenu(QString());
     editMenu_->addAction(undoAct_);
     editMenu_->addAction(redoAct_);
+    editMenu_->addSeparator();
+    editMenu_->addAction(addModuleAct_);
+    editMenu_->addAction(removeModuleAct_);
 
     panelMenu_ = menuBar()->addMenu(QString());
     panelMenu_->addAction(connectAct_);
@@ -513,6 +521,8 @@ void MainWindow::retranslate()
     saveAsAct_->setText(ui("DM_UI_SAVE_AS"));
     exitAct_->setText(ui("DM_UI_EXIT"));
     editMenu_->setTitle(ui("DM_UI_MENU_EDIT"));
+    addModuleAct_->setText(ui("DM_UI_MENU_ADD_MODULE"));
+    removeModuleAct_->setText(ui("DM_UI_MENU_REMOVE_MODULE"));
     updateUndoActions();
     panelMenu_->setTitle(ui("DM_UI_MENU_PANEL"));
     connectAct_->setText(ui(session_->isRunning() ? "DM_UI_DISCONNECT" : "DM_UI_CONNECT"));
@@ -1111,15 +1121,17 @@ LineDetectionWindow* MainWindow::lineDetectionWindow() const { return lineWindow
 // name, so either side can be merged first.
 void MainWindow::connectModuleCommands()
 {
-    if (QWidget* p = findChild<QWidget*>(QStringLiteral("modulespage"))) {
-        const QMetaObject* meta = p->metaObject();
-        const auto hook = [&](const char* signal, const char* normalized, const char* slot) {
-            if (meta->indexOfSignal(normalized) >= 0)
-                connect(p, signal, this, slot);
+    if (auto* modules = qobject_cast<ModulesPage*>(page("modules.list"))) {
+        connect(modules, &ModulesPage::detectModulesRequested, this, &MainWindow::detectModules);
+        connect(modules, &ModulesPage::inputNumberingRequested, this, &MainWindow::editInputNumbering);
+        connect(modules, &ModulesPage::outputNumberingRequested, this, &MainWindow::editOutputNumbering);
+        // The edit menu's module commands work on the modules page, shown first.
+        const auto onModules = [this, modules](void (ModulesPage::*command)()) {
+            showPage(modules->objectName());
+            (modules->*command)();
         };
-        hook(SIGNAL(detectModulesRequested()), "detectModulesRequested()", SLOT(detectModules()));
-        hook(SIGNAL(inputNumberingRequested()), "inputNumberingRequested()", SLOT(editInputNumbering()));
-        hook(SIGNAL(outputNumberingRequested()), "outputNumberingRequested()", SLOT(editOutputNumbering()));
+        connect(addModuleAct_, &QAction::triggered, this, [onModules] { onModules(&ModulesPage::addModule); });
+        connect(removeModuleAct_, &QAction::triggered, this, [onModules] { onModules(&ModulesPage::removeModule); });
     }
     if (auto* inputs = qobject_cast<InputEditorPage*>(page("config.inputs")))
         connect(inputs, &InputEditorPage::lineDetectionRequested, this, &MainWindow::openLineDetection);

@@ -217,6 +217,8 @@ private:
     QAction* exitAct_ = nullptr;
     QAction* undoAct_ = nullptr;
     QAction* redoAct_ = nullptr;
+    QAction* addModuleAct_ = nullptr;
+    QAction* removeModuleAct_ = nullptr;
     QAction* connectAct_ = nullptr;
     QAction* readAct_ = nullptr;
     QAction* writeAct_ = nullptr;
