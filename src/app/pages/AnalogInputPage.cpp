@@ -29,8 +29,6 @@ namespace dm::app {
 
 namespace {
 
-constexpr const char* kNotifications[] = {"alarm_a_notification", "alarm_b_notification", "gradient_notification"};
-constexpr const char* kNotifyNames[] = {"a", "b", "gradient"};
 // The records' floats have no limits of their own; the window offers these.
 constexpr double kValueLimit = 99999.0;
 constexpr int kDecimals = 3;
@@ -140,15 +138,20 @@ void AnalogGauge::paintEvent(QPaintEvent*)
 
 // ---------------------------------------------------------------- page
 
-AnalogInputPage::AnalogInputPage(PageContext& ctx, QWidget* parent) : FormPage(ctx, "analogpage", editors::analogKey, parent)
+AnalogInputPage::AnalogInputPage(PageContext& ctx, QWidget* parent)
+    : FormPage(ctx, "analogpage", editors::analogKey, parent)
+    , notify_(this, editing_, QStringLiteral("analognotify_"),
+              {{"a", "alarm_a_notification"}, {"b", "alarm_b_notification"}, {"gradient", "gradient_notification"}},
+              editors::analogKey,
+              [this] {
+                  const QString name = QString::fromStdString(state_.name);
+                  return !name.isEmpty() ? name : ui("DM_UI_PAGE_ANALOG");
+              })
 {
     auto& s = state_;
-
-    for (std::size_t i = 0; i < notify_.size(); ++i) {
-        notify_[i] = new QPushButton;
-        notify_[i]->setObjectName(QStringLiteral("analognotify_%1").arg(QLatin1String(kNotifyNames[i])));
-        connect(notify_[i], &QPushButton::clicked, this, [this, i] { openNotification(i); });
-    }
+    // The unit is cut to what its field holds and the delay lands within
+    // its limits: show what was stored (the gauge too).
+    setShowAfterStore(true);
     const auto value = [this](const char* field, double editors::AnalogState::*member, const char* name, double min) {
         QDoubleSpinBox* box = form_.doubleSpin(field, [this, member]() -> double& { return state_.*member; },
                                                QString::fromLatin1(name), min, kValueLimit, 0.1, kDecimals);
@@ -247,8 +250,7 @@ void AnalogInputPage::retranslateOwn()
     pointLabels_[0]->setText(ui("DM_UI_AI_POINT_1"));
     pointLabels_[1]->setText(ui("DM_UI_AI_POINT_2"));
     constexpr const char* kButtonTexts[] = {"DM_F_HUM_NOTE_A", "DM_F_HUM_NOTE_B", "DM_F_TEMP_NOTE_GRADIENT"};
-    for (std::size_t i = 0; i < notify_.size(); ++i)
-        notify_[i]->setText(QString::fromStdString(trFallback(kButtonTexts[i], language())));
+    notify_.retranslate([&](std::size_t i) { return QString::fromStdString(trFallback(kButtonTexts[i], language())); });
     showUnitAndGauge();
 }
 
@@ -277,24 +279,6 @@ void AnalogInputPage::showStatus(const dm::PanelStatus& status)
     // the record carries the shown value, as the power table shows it.
     live_ = status.analog;
     showUnitAndGauge();
-}
-
-bool AnalogInputPage::commit(const std::string& key, const QString& mergeKey)
-{
-    // The unit is cut to what its field holds and the delay lands within
-    // its limits: show what was stored (the gauge too).
-    const bool stored = FormPage::commit(key, mergeKey);
-    if (stored)
-        refresh();
-    return stored;
-}
-
-void AnalogInputPage::openNotification(std::size_t which)
-{
-    QString caption = QString::fromStdString(state_.name);
-    if (caption.isEmpty())
-        caption = ui("DM_UI_PAGE_ANALOG");
-    editEventNotification(editing_, this, editors::analogKey(kNotifications[which]), caption);
 }
 
 } // namespace dm::app

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/pages/FormPage.h"
+#include "app/widgets/NotificationDialog.h"
 
 #include "core/config/editors/SensorEditors.h"
 
@@ -63,8 +64,6 @@ private:
     void load(const WorkingRecords& records) override { state_ = editors::showAnalog(records); }
     std::vector<fields::Problem> save(WorkingRecords& records) override { return editors::storeAnalog(state_, records); }
     void retranslateOwn() override;
-    bool commit(const std::string& key, const QString& mergeKey) override;
-    void openNotification(std::size_t which);
     // The unit after the values, and the gauge, from the state.
     void showUnitAndGauge();
 
@@ -82,7 +81,7 @@ private:
     std::array<QLabel*, 2> pointLabels_{};
     QLabel* liveLabel_ = nullptr;
     AnalogGauge* gauge_ = nullptr;
-    std::array<QPushButton*, 3> notify_{};
+    NotificationButtons notify_;
     // The values shown in the unit.
     std::vector<QDoubleSpinBox*> inUnit_;
 };

@@ -35,8 +35,12 @@ void FormPage::refresh()
 
 bool FormPage::commit(const std::string& key, const QString& mergeKey)
 {
-    return store(QString::fromStdString(fields::fieldLabel(fieldAt(key), language())),
-                 [this](WorkingRecords& r) { return save(r); }, mergeKey);
+    const bool stored = store(QString::fromStdString(fields::fieldLabel(fieldAt(key), language())),
+                              [this](WorkingRecords& r) { return save(r); }, mergeKey);
+    // A refusal shows the records again already.
+    if (stored && showAfterStore_ && !filling())
+        refresh();
+    return stored;
 }
 
 bool FormPage::store(const QString& label, const std::function<std::vector<fields::Problem>(WorkingRecords&)>& change,

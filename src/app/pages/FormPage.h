@@ -52,6 +52,9 @@ protected:
                const QString& mergeKey = {});
     // Shows the records again (after a rule changed what is shown).
     void refresh();
+    // Pages whose store brings typed values onto steps and limits (or cuts
+    // texts) show the records again after every store.
+    void setShowAfterStore(bool on) { showAfterStore_ = on; }
     // True while the widgets are filled: a change is not the user's.
     bool filling() const { return form_.filling(); }
 
@@ -61,6 +64,9 @@ protected:
     // that commits as the window closes must find nothing to store into.
     QPointer<ConfigEditing> hub_;
     FormBinding form_;
+
+private:
+    bool showAfterStore_ = false;
 };
 
 } // namespace dm::app

@@ -19,24 +19,20 @@
 
 namespace dm::app {
 
-namespace {
-
-constexpr const char* kNotifications[] = {"alarm_a_notification", "alarm_b_notification", "failure_notification"};
-
-} // namespace
-
 HumidityPage::HumidityPage(PageContext& ctx, QWidget* parent)
     : FormPage(ctx, "humiditypage", [this](std::string_view f) { return editors::humidityKey(sensor_, f); }, parent)
     , sensorChoice_(this, QStringLiteral("humsensor_select"), editors::kHumiditySensorCount, [this](int k) { selectSensor(k); })
+    , notify_(this, editing_, QStringLiteral("humnotify_"),
+              {{"a", "alarm_a_notification"}, {"b", "alarm_b_notification"}, {"failure", "failure_notification"}},
+              [this](std::string_view f) { return editors::humidityKey(sensor_, f); },
+              [this] {
+                  const QString name = QString::fromStdString(state_.name);
+                  return !name.isEmpty() ? name : ui("DM_UI_HUM_SENSOR") + QLatin1Char(' ') + QString::number(sensor_);
+              })
 {
     auto& s = state_;
-
-
-    for (std::size_t i = 0; i < notify_.size(); ++i) {
-        notify_[i] = new QPushButton;
-        notify_[i]->setObjectName(QStringLiteral("humnotify_%1").arg(i == 0 ? QStringLiteral("a") : i == 1 ? QStringLiteral("b") : QStringLiteral("failure")));
-        connect(notify_[i], &QPushButton::clicked, this, [this, i] { openNotification(i); });
-    }
+    // A value past the field's limits lands on them: show what was stored.
+    setShowAfterStore(true);
 
     general_ = new QGroupBox;
     auto* g = new QFormLayout(general_);
@@ -95,11 +91,7 @@ void HumidityPage::retranslateOwn()
     alarms_->setTitle(ui("DM_UI_HUM_ALARMS"));
     options_->setTitle(ui("DM_UI_HUM_OPTIONS"));
     failureLabel_->setText(ui("DM_UI_HUM_FAILURE"));
-    for (std::size_t i = 0; i < notify_.size(); ++i) {
-        notify_[i]->setText(ui("DM_UI_NOTIFICATION"));
-        const fields::FieldRef text = fieldAt(editors::humidityKey(sensor_, std::string(kNotifications[i]) + ".text"));
-        notify_[i]->setToolTip(QString::fromStdString(trFallback(text.pathLabelKeys.back(), language())));
-    }
+    notify_.retranslate([](std::size_t) { return ui("DM_UI_NOTIFICATION"); });
 }
 
 void HumidityPage::selectSensor(int k)
@@ -107,24 +99,6 @@ void HumidityPage::selectSensor(int k)
     sensor_ = std::clamp(k, 1, editors::kHumiditySensorCount);
     // Tooltips name the sensor's keys.
     retranslate();
-}
-
-bool HumidityPage::commit(const std::string& key, const QString& mergeKey)
-{
-    // A value past the field's limits lands on them (a refusal shows
-    // the records again already).
-    const bool stored = FormPage::commit(key, mergeKey);
-    if (stored)
-        refresh();
-    return stored;
-}
-
-void HumidityPage::openNotification(std::size_t which)
-{
-    QString caption = QString::fromStdString(state_.name);
-    if (caption.isEmpty())
-        caption = ui("DM_UI_HUM_SENSOR") + QLatin1Char(' ') + QString::number(sensor_);
-    editEventNotification(editing_, this, editors::humidityKey(sensor_, kNotifications[which]), caption);
 }
 
 } // namespace dm::app

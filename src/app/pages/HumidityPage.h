@@ -4,6 +4,7 @@
 #pragma once
 
 #include "app/pages/FormPage.h"
+#include "app/widgets/NotificationDialog.h"
 #include "app/widgets/RecordChoice.h"
 
 #include "core/config/editors/HomeEditors.h"
@@ -32,8 +33,6 @@ private:
         return editors::storeHumidity(state_, records, sensor_);
     }
     void retranslateOwn() override;
-    bool commit(const std::string& key, const QString& mergeKey) override;
-    void openNotification(std::size_t which);
 
     int sensor_ = 1;
     RecordChoice sensorChoice_;
@@ -43,7 +42,7 @@ private:
     QGroupBox* alarms_ = nullptr;
     QGroupBox* options_ = nullptr;
     QLabel* failureLabel_ = nullptr;
-    std::array<QPushButton*, 3> notify_{};
+    NotificationButtons notify_;
 };
 
 } // namespace dm::app

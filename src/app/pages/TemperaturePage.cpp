@@ -25,26 +25,23 @@
 
 namespace dm::app {
 
-namespace {
-
-constexpr const char* kNotifications[] = {"alarm_a_notification", "alarm_b_notification", "gradient_notification",
-                                          "failure_notification"};
-constexpr const char* kNotifyNames[] = {"a", "b", "gradient", "failure"};
-
-} // namespace
-
 TemperaturePage::TemperaturePage(PageContext& ctx, QWidget* parent)
     : FormPage(ctx, "temperaturepage", [this](std::string_view f) { return editors::temperatureKey(sensor_, f); }, parent)
     , sensorChoice_(this, QStringLiteral("tempsensor_select"), editors::kTemperatureSensorCount, [this](int k) { selectSensor(k); })
+    , notify_(this, editing_, QStringLiteral("tempnotify_"),
+              {{"a", "alarm_a_notification"},
+               {"b", "alarm_b_notification"},
+               {"gradient", "gradient_notification"},
+               {"failure", "failure_notification"}},
+              [this](std::string_view f) { return editors::temperatureKey(sensor_, f); },
+              [this] {
+                  const QString name = QString::fromStdString(state_.name);
+                  return !name.isEmpty() ? name : ui("DM_UI_TEMP_SENSOR") + QLatin1Char(' ') + QString::number(sensor_);
+              })
 {
     auto& s = state_;
-
-
-    for (std::size_t i = 0; i < notify_.size(); ++i) {
-        notify_[i] = new QPushButton;
-        notify_[i]->setObjectName(QStringLiteral("tempnotify_%1").arg(QLatin1String(kNotifyNames[i])));
-        connect(notify_[i], &QPushButton::clicked, this, [this, i] { openNotification(i); });
-    }
+    // A typed value lands on the window's steps and limits: show what was stored.
+    setShowAfterStore(true);
 
     general_ = new QGroupBox;
     auto* g = new QFormLayout(general_);
@@ -142,11 +139,7 @@ void TemperaturePage::retranslateOwn()
     const fields::FieldRef correction = fieldAt(editors::temperatureKey(sensor_, "correction_half_c"));
     correction_->setSuffix(QStringLiteral(" ") + ui("DM_U_CELSIUS"));
     correction_->setToolTip(fieldToolTip(correction, language()));
-    for (std::size_t i = 0; i < notify_.size(); ++i) {
-        notify_[i]->setText(ui("DM_UI_NOTIFICATION"));
-        const fields::FieldRef text = fieldAt(editors::temperatureKey(sensor_, std::string(kNotifications[i]) + ".text"));
-        notify_[i]->setToolTip(QString::fromStdString(trFallback(text.pathLabelKeys.back(), language())));
-    }
+    notify_.retranslate([](std::size_t) { return ui("DM_UI_NOTIFICATION"); });
 }
 
 void TemperaturePage::selectSensor(int k)
@@ -154,23 +147,6 @@ void TemperaturePage::selectSensor(int k)
     sensor_ = std::clamp(k, 1, editors::kTemperatureSensorCount);
     // Tooltips name the sensor's keys.
     retranslate();
-}
-
-bool TemperaturePage::commit(const std::string& key, const QString& mergeKey)
-{
-    // A typed value lands on the window's steps and limits: show what was stored.
-    const bool stored = FormPage::commit(key, mergeKey);
-    if (stored)
-        refresh();
-    return stored;
-}
-
-void TemperaturePage::openNotification(std::size_t which)
-{
-    QString caption = QString::fromStdString(state_.name);
-    if (caption.isEmpty())
-        caption = ui("DM_UI_TEMP_SENSOR") + QLatin1Char(' ') + QString::number(sensor_);
-    editEventNotification(editing_, this, editors::temperatureKey(sensor_, kNotifications[which]), caption);
 }
 
 } // namespace dm::app

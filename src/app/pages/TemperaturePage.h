@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/pages/FormPage.h"
+#include "app/widgets/NotificationDialog.h"
 #include "app/widgets/RecordChoice.h"
 
 #include "core/config/editors/SensorEditors.h"
@@ -34,8 +35,6 @@ private:
         return editors::storeTemperature(state_, records, sensor_);
     }
     void retranslateOwn() override;
-    bool commit(const std::string& key, const QString& mergeKey) override;
-    void openNotification(std::size_t which);
 
     int sensor_ = 1;
     RecordChoice sensorChoice_;
@@ -48,7 +47,7 @@ private:
     QDoubleSpinBox* correction_ = nullptr;
     QLabel* gradientLabel_ = nullptr;
     QLabel* failureLabel_ = nullptr;
-    std::array<QPushButton*, 4> notify_{};
+    NotificationButtons notify_;
 };
 
 } // namespace dm::app

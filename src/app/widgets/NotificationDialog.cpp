@@ -2,10 +2,12 @@
 
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/UiText.h"
+#include "app/widgets/FieldWidgets.h"
 #include "core/config/editors/Notification.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace dm::app {
@@ -69,6 +71,30 @@ bool editEventNotification(ConfigEditing& editing, QWidget* parent, const std::s
     NotificationDialog dialog(editing, parent);
     dialog.setRecord(prefix, caption);
     return dialog.exec() == QDialog::Accepted && dialog.stored();
+}
+
+NotificationButtons::NotificationButtons(QWidget* owner, ConfigEditing& editing, const QString& objectPrefix,
+                                         std::vector<Button> buttons, std::function<std::string(std::string_view)> key,
+                                         std::function<QString()> caption)
+    : buttons_(std::move(buttons)), key_(std::move(key))
+{
+    for (const Button& b : buttons_) {
+        auto* w = new QPushButton(owner);
+        w->setObjectName(objectPrefix + QLatin1String(b.name));
+        QObject::connect(w, &QPushButton::clicked, owner, [owner, &editing, this, field = b.field, caption] {
+            editEventNotification(editing, owner, key_(field), caption());
+        });
+        widgets_.push_back(w);
+    }
+}
+
+void NotificationButtons::retranslate(const std::function<QString(std::size_t)>& text)
+{
+    for (std::size_t i = 0; i < buttons_.size(); ++i) {
+        widgets_[i]->setText(text(i));
+        const fields::FieldRef ref = fieldAt(key_(std::string(buttons_[i].field) + ".text"));
+        widgets_[i]->setToolTip(QString::fromStdString(trFallback(ref.pathLabelKeys.back(), language())));
+    }
 }
 
 } // namespace dm::app

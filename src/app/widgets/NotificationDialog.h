@@ -9,10 +9,14 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 class QDialogButtonBox;
 class QLabel;
+class QPushButton;
 
 namespace dm::app {
 
@@ -52,5 +56,27 @@ private:
 // Opens the dialog modally on `prefix`; true when OK stored a change.
 bool editEventNotification(ConfigEditing& editing, QWidget* parent, const std::string& prefix,
                            const QString& caption);
+
+// The buttons of a page that open the dialog on its notification records.
+// Button i is named objectPrefix + names[i] and edits the record
+// prefix(field[i]) — the record the page shows when it is clicked.
+class NotificationButtons {
+public:
+    struct Button {
+        const char* name;  // end of its object name ("a", "failure")
+        const char* field; // its notification record within the page's record
+    };
+    NotificationButtons(QWidget* owner, ConfigEditing& editing, const QString& objectPrefix, std::vector<Button> buttons,
+                        std::function<std::string(std::string_view field)> key, std::function<QString()> caption);
+
+    QPushButton* operator[](std::size_t i) const { return widgets_[i]; }
+    // Each button's text is `text(i)`; its tooltip names what its record is for.
+    void retranslate(const std::function<QString(std::size_t)>& text);
+
+private:
+    std::vector<Button> buttons_;
+    std::vector<QPushButton*> widgets_;
+    std::function<std::string(std::string_view)> key_;
+};
 
 } // namespace dm::app

@@ -30,14 +30,6 @@ void setYes(RecordAccess& a, WorkingRecords& r, std::string_view field, bool on)
         a.set(r, field, int64_t{on});
 }
 
-// A name the page shows as it is held stays; a new one is cut to fit.
-void setName(RecordAccess& a, WorkingRecords& r, std::string_view field, const std::string& name)
-{
-    if (a.text(r, field) == name)
-        return;
-    a.set(r, field, fitUtf8(name, static_cast<std::size_t>(a.ref(field).def->max)));
-}
-
 std::string dayKey(int day, std::string_view period)
 {
     return std::string(kThermostatDays[static_cast<std::size_t>(std::clamp(day, 0, 6))]) + "." + std::string(period) + ".";

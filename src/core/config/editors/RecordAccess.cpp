@@ -72,6 +72,13 @@ void RecordAccess::setClamped(WorkingRecords& r, std::string_view field, int64_t
     set(r, field, fields::Value{value});
 }
 
+void setName(RecordAccess& a, WorkingRecords& r, std::string_view field, const std::string& name)
+{
+    if (a.text(r, field) == name)
+        return;
+    a.set(r, field, fitUtf8(name, static_cast<std::size_t>(a.ref(field).def->max)));
+}
+
 std::string fitUtf8(std::string_view text, std::size_t maxBytes)
 {
     text = text.substr(0, text.find('\0'));

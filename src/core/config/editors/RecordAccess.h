@@ -45,6 +45,10 @@ private:
     std::vector<fields::Problem> problems_;
 };
 
+// A UTF-8 name the page shows as its field holds it stays; a new one is cut
+// to fit its field.
+void setName(RecordAccess& a, WorkingRecords& r, std::string_view field, const std::string& name);
+
 // A UTF-8 name as its field holds it: ill-formed bytes and anything from a
 // NUL on dropped, cut at a character boundary to at most `maxBytes`.
 std::string fitUtf8(std::string_view text, std::size_t maxBytes);

@@ -29,13 +29,6 @@ void setFloat(RecordAccess& a, WorkingRecords& r, std::string_view field, double
     a.set(r, field, fit(value));
 }
 
-void setName(RecordAccess& a, WorkingRecords& r, std::string_view field, const std::string& name)
-{
-    if (a.text(r, field) == name)
-        return;
-    a.set(r, field, fitUtf8(name, static_cast<std::size_t>(a.ref(field).def->max)));
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- temperature sensors
