@@ -29,11 +29,21 @@ bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
 bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+// Character classes by table: the tokenizer is the interpreter's hot path.
+enum CharClass : uint8_t { Separator = 1, Delimiter = 2 };
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+    std::array<uint8_t, 256> t{};
+    for (unsigned char c : std::string_view(" \t\r!;,+-<>'/\\*%^=()|&~"))
+        t[c] |= Separator;
+    t[0] |= Separator;
+    for (unsigned char c : std::string_view("+-*^/%=;(),'|&!~"))
+        t[c] |= Delimiter;
+    return t;
+}();
+
 // Where a number or a word ends.
-bool isSeparator(char c)
-{
-    return c == ' ' || c == '\t' || c == '\r' || c == '\0' || std::strchr("!;,+-<>'/\\*%^=()|&~", c) != nullptr;
-}
+bool isSeparator(char c) { return (kCharClass[static_cast<unsigned char>(c)] & Separator) != 0; }
+bool isDelimiter(char c) { return (kCharClass[static_cast<unsigned char>(c)] & Delimiter) != 0; }
 
 // 32-bit wrapping arithmetic, as the panel's integers behave.
 int32_t wrap(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
@@ -193,7 +203,7 @@ void Interpreter::next()
     if (c == '>' && d == '=') return setDelim(OpGe, 2);
     if (c == '>') return setDelim(OpGt, 1);
     if (c == '|' && d == '|') return setDelim(OpOr, 2);
-    if (std::strchr("+-*^/%=;(),'|&!~", c) != nullptr)
+    if (isDelimiter(c))
         return setDelim(c, 1);
 
     if (c == '"') {
