@@ -598,6 +598,10 @@ void Interpreter::execFor()
             else if (tok_.is(')'))
                 --depth;
         }
+        if (checking_)
+            requireBraceAhead();
+        if (halt_)
+            return;
         if (cond == 0 && !checking_) {
             skipBlock();
             return;

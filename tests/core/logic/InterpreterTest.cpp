@@ -292,6 +292,7 @@ TEST(Interpreter, ErrorsWithTheirLines)
         {"int x;\rmain(){\rx=\"a\";\r}", logic::SyntaxError, 3},
         {"int x;\rmain(){\rprint(\"abc);\r}", logic::SyntaxError, 3},
         {"int x;\rmain(){\rif(0)x=1;\r}", logic::SyntaxError, 3}, // a skipped block needs braces
+        {"int x;\rmain(){\rfor(x=0;x<0;x=x+1)x=1;\r}", logic::SyntaxError, 3},
         {"int x;\rmain(){\rx=1;\r}\r/* end", logic::SyntaxError, 5},
         {"int x;\rtoolongname(){}\rmain(){}", logic::SyntaxError, 2},
         {"int x;\rmain(){\rx=ibox(5);\r}", logic::SyntaxError, 3},
