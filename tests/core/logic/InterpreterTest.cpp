@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -242,6 +245,45 @@ TEST(Interpreter, PacingStopAndStepBudget)
         EXPECT_EQ(r.host.log.size(), 3u);
         EXPECT_EQ(r.global("x"), 0);
     }
+}
+
+// The simulator ends a run from the window's thread while the script sits
+// in an unpaced loop.
+TEST(Interpreter, StopFromAnotherThread)
+{
+    class SignallingHost final : public LogicHost {
+    public:
+        std::mutex m;
+        std::condition_variable cv;
+        bool started = false;
+        int readInput(int) override { return 0; }
+        int readOutput(int) override { return 0; }
+        void writeOutput(int, bool) override {}
+        int readAnalog() override { return 0; }
+        int readTemperature(int) override { return 0; }
+        int readEnvironment(int) override { return 0; }
+        int timerStep(TimerKind, int, int, int, int) override { return 0; }
+        void showText(const std::string&) override
+        {
+            std::lock_guard lock(m);
+            started = true;
+            cv.notify_all();
+        }
+        int askNumber(const std::string&, int def) override { return def; }
+        void pause(int) override {}
+        bool statementDone() override { return true; }
+        void traceMessage(const std::string&) override {}
+    } host;
+    Interpreter in(host);
+    RunResult result;
+    std::thread runner([&] { result = in.run(inMain("print(1);\rif(1){while(1){x=x+1;}}"), UINT64_MAX); });
+    {
+        std::unique_lock lock(host.m);
+        host.cv.wait(lock, [&] { return host.started; });
+    }
+    in.stop();
+    runner.join();
+    EXPECT_EQ(result.status, RunStatus::Stopped);
 }
 
 // Calls nested to `depth` (main included): each call holds one local.
