@@ -85,6 +85,10 @@ int cmdSet(const Context& ctx);
 int cmdSchema(const Context& ctx);
 int cmdDiff(const Context& ctx);
 int cmdValidate(const Context& ctx);
+int cmdLogic(const Context& ctx);
+int cmdLogicCheck(const Context& ctx);
+int cmdLogicRun(const Context& ctx);
+int cmdLogicGenerate(const Context& ctx);
 
 // Reads the configuration of the panel the options name into `config`
 // (records, board ID, versions); says on standard error why it could not.

@@ -85,6 +85,10 @@ const Command kCommands[] = {
      "the fields that differ; A, B: FILE.rpn or panel (exit 0 same, 1 different, 2 error)", cmdDiff},
     {"validate", "validate FILE.rpn [--json]", "check every field against its limits and rules (exit 1 on errors)",
      cmdValidate},
+    {"logic", "logic check|run|generate ...",
+     "the logic script: check FILE.rpn|SCRIPT.txt (syntax); run SCRIPT.txt [--set in3=1] [--steps N] [--json] "
+     "(headless simulation); generate FILE.rpn (creator tables to script)",
+     cmdLogic},
     {"info", "info", "identify the panel: versions, board ID, modem", cmdInfo},
     {"read-config", "read-config -o FILE.rpn", "read the panel's configuration into a file", cmdReadConfig},
     {"write-config", "write-config FILE.rpn [--encoding auto|full|changes|compressed] [--dry-run]",

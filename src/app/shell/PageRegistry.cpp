@@ -134,6 +134,7 @@ constexpr PageGroup kGroups[] = {
     {"comm", "DM_UI_GROUP_COMM"},
     {"system", "DM_UI_GROUP_SYSTEM"},
     {"automation", "DM_UI_GROUP_AUTOMATION"},
+    {"logic", "DM_UI_GROUP_LOGIC"},
 };
 
 std::span<const PageEntry> pageRegistry() { return entries(); }
