@@ -86,6 +86,7 @@ app::MainWindowOptions pageWindowOptions(const QTemporaryDir& dir, const PageWin
     o.settingsPath = dir.filePath(QStringLiteral("config.ini"));
     o.usbLister = [] { return QList<PortEntry>{}; };
     o.linkTimeScale = how.linkTimeScale;
+    o.diagramEditorDir = dir.filePath(QStringLiteral("diagram"));
     return o;
 }
 

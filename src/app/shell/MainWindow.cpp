@@ -9,6 +9,7 @@
 #include "app/pages/LiveViews.h"
 #include "app/pages/ModulesPage.h"
 #include "app/shell/DemoPanel.h"
+#include "app/shell/DiagramEditorBridge.h"
 #include "app/shell/LanScanner.h"
 #include "app/shell/PageRegistry.h"
 #include "app/shell/WriteChecks.h"
@@ -189,6 +190,11 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
         });
         lanScanner_->start();
     }
+
+    // The diagram editor's socket, for as long as the window is open.
+    diagramEditor_ = new DiagramEditorBridge(*this, {options_.diagramEditorDir, options_.linkTimeScale});
+    connect(diagramEditor_, &DiagramEditorBridge::editorConnected, this, &MainWindow::diagramEditorConnected);
+    connect(diagramEditor_, &DiagramEditorBridge::scriptReceived, this, &MainWindow::diagramScriptReceived);
 }
 
 MainWindow::~MainWindow()
@@ -1222,6 +1228,9 @@ void MainWindow::closeEvent(QCloseEvent* event)
         return;
     }
     closing_ = true;
+    // No more requests from the diagram editor (nor a write it asked for).
+    delete diagramEditor_;
+    diagramEditor_ = nullptr;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     popup(ui("DM_UI_CLOSING"));
     showTimer_.stop();

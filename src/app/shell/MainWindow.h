@@ -37,6 +37,7 @@ class QUrl;
 namespace dm::app {
 
 class DemoPanel;
+class DiagramEditorBridge;
 class LanScanner;
 class LineDetectionWindow;
 class ModulesWindow;
@@ -55,6 +56,7 @@ struct MainWindowOptions {
     bool splash = false;
     int fatalLoginPauseMs = 5000;          // after a fatal login answer, before the task ends
     int messageClearMs = 2000;             // a passing status message goes after this
+    QString diagramEditorDir;              // the diagram editor's socket folder; empty: the user's runtime folder
 };
 
 class MainWindow : public QMainWindow, protected SessionHost {
@@ -99,6 +101,8 @@ public:
     ModulesWindow* modulesWindow() const;
     LineDetectionWindow* lineDetectionWindow() const;
     EventsPage* eventsPage() const { return events_; }
+    // The diagram editor's link; null once the window is closing.
+    DiagramEditorBridge* diagramEditor() const { return diagramEditor_; }
     // The page of this registry id; nullptr when there is none.
     Page* page(std::string_view id) const;
     QString statusText() const { return statusBar_->text(); }
@@ -137,6 +141,10 @@ public slots:
 signals:
     void sessionConnected();
     void sessionEnded();
+    // The diagram editor identified itself, or went (closed, or silent).
+    void diagramEditorConnected(bool connected);
+    // A script the diagram editor sent (UTF-8 decoded, as it came).
+    void diagramScriptReceived(const QString& script);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -203,6 +211,7 @@ private:
     std::unique_ptr<SessionController> session_;
     std::unique_ptr<PageContext> context_;
     std::unique_ptr<LanScanner> lanScanner_;
+    DiagramEditorBridge* diagramEditor_ = nullptr; // a child; gone once the window closes
     bool closeWithoutAsking_ = false;
     bool askForName_ = true;
     bool closing_ = false;
