@@ -199,7 +199,9 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
 
 MainWindow::~MainWindow()
 {
-    // The threads end before anything they use goes.
+    // The threads end before anything they use goes; the diagram editor's
+    // link asks the window for its lists and state.
+    delete diagramEditor_;
     if (lanScanner_)
         lanScanner_->stop();
     session_->shutDown();
