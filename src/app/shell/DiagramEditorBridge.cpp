@@ -57,16 +57,15 @@ DiagramEditorBridge::DiagramEditorBridge(MainWindow& window, Options options)
     connect(&link_, &DiagramEditorLink::scriptReceived, this, &DiagramEditorBridge::scriptReceived);
     connect(&link_, &DiagramEditorLink::editorClosed, this, [this] { window_.popup(ui("DM_UI_DIAGRAM_CLOSED")); });
     connect(&link_, &DiagramEditorLink::saveRequested, this, [this] {
+        // In front before the pop-up, which raising the window would cover,
+        // and before the write, which may ask something.
+        if (window_.isMinimized())
+            window_.showNormal();
+        window_.raise();
+        window_.activateWindow();
         window_.popup(ui("DM_UI_DIAGRAM_SAVING"));
         const int pause = std::max(1, static_cast<int>(std::lround(kWritePauseMs * options_.timeScale)));
-        QTimer::singleShot(pause, this, [this] {
-            // In front first: the write may ask something.
-            if (window_.isMinimized())
-                window_.showNormal();
-            window_.raise();
-            window_.activateWindow();
-            window_.writeCommand();
-        });
+        QTimer::singleShot(pause, this, [this] { window_.writeCommand(); });
     });
     // Without the socket the editor cannot reach us; a typed script still works.
     link_.listen();
