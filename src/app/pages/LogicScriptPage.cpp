@@ -365,7 +365,7 @@ void LogicScriptPage::edited()
     if (!logic::scriptCanHold(text.toStdString()) || text.contains(QChar(0))) {
         const int at = std::max(0, view_->textCursor().position() - static_cast<int>(text.size() - accepted_.size()));
         filling_ = true;
-        view_->setPlainText(accepted_);
+        view_->replaceText(accepted_);
         filling_ = false;
         QTextCursor c = view_->textCursor();
         c.setPosition(std::min(at, static_cast<int>(accepted_.size())));
