@@ -298,7 +298,8 @@ private slots:
         QVERIFY(!page->scriptForRun());
 
         const auto stoppedWithTheScript = [&](const ReviewList& r) {
-            return r.acceptText.isEmpty() && !r.rows.isEmpty() && r.rows.constFirst().cells.value(2) == ui("IDS_813");
+            return r.acceptText.isEmpty() && !r.rows.isEmpty() && r.rows.constFirst().cells.value(2) == ui("IDS_813")
+                && r.rows.constFirst().cells.value(1).startsWith(ui("DM_F_SEC_LOGTXT"));
         };
         w->saveName = dir_.filePath(QStringLiteral("long.rpn"));
         QVERIFY(!w->saveFileAs());
