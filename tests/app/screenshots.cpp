@@ -6,11 +6,13 @@
 #include "app/dialogs/NumberingWindow.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
+#include "app/pages/LogicScriptPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/pages/ModulesPage.h"
 #include "app/pages/TimersPage.h"
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/MainWindow.h"
+#include "app/widgets/ScriptEditor.h"
 
 #include "core/config/Modules.h"
 
@@ -148,6 +150,14 @@ int main(int argc, char** argv)
         w.showPage(QLatin1String(page));
         shot(QLatin1String(page));
     }
+    // The logic script, typed by hand with a syntax error on its third line.
+    auto* script = qobject_cast<LogicScriptPage*>(w.page("logic.script"));
+    script->findChild<QRadioButton*>(QStringLiteral("scriptmethod1"))->click();
+    script->editor()->setPlainText(QStringLiteral("int a;\nmain(){\na=geti(1)\nseto(1,a);\n};\n"));
+    w.showPage(script->objectName());
+    if (!QTest::qWaitFor([&] { return script->errorLine() > 0; }, 3000))
+        std::fprintf(stderr, "the script's error is not shown\n");
+    shot(QStringLiteral("logic-script"));
     // The smallest usual screen.
     w.resize(800, 600);
     w.showPage(inputs->objectName());
@@ -165,6 +175,8 @@ int main(int argc, char** argv)
     shot(QStringLiteral("gsmpage-800x600"));
     w.showPage(QStringLiteral("analogpage"));
     shot(QStringLiteral("analogpage-800x600"));
+    w.showPage(script->objectName());
+    shot(QStringLiteral("logic-script-800x600"));
     w.showPage(QStringLiteral("modulespage"));
     for (int slot : {5, 12}) {
         qobject_cast<ModulesPage*>(w.page("modules.list"))->selectSlot(slot);

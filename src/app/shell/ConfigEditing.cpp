@@ -70,6 +70,7 @@ void ConfigEditing::reset()
 {
     const bool wasModified = history_.modified();
     history_.clear();
+    emit configurationReplaced();
     if (wasModified)
         emit modifiedChanged(false);
     emit historyChanged();

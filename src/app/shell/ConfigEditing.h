@@ -53,6 +53,8 @@ public:
 signals:
     // The records changed in these sections (by an edit, undo or redo).
     void recordsChanged(const std::vector<dm::Sec>& sections, QObject* origin);
+    // A new, opened or read configuration replaces the records (reset()).
+    void configurationReplaced();
     void modifiedChanged(bool modified);
     void historyChanged();
 

@@ -836,11 +836,16 @@ std::optional<QString> MainWindow::askText(const QString& title, const QString& 
 
 // ---------------------------------------------------------------- files
 
-void MainWindow::storePages()
+std::vector<fields::Problem> MainWindow::storePages()
 {
     // What the pages hold goes into the configuration before it is packed.
-    for (Page* p : pages_)
+    std::vector<fields::Problem> problems;
+    for (Page* p : pages_) {
         p->storeConfiguration(config_);
+        for (fields::Problem& problem : p->storeProblems())
+            problems.push_back(std::move(problem));
+    }
+    return problems;
 }
 
 void MainWindow::showConfiguration()
@@ -915,8 +920,7 @@ void MainWindow::loadPath(const QString& path)
 
 bool MainWindow::saveTo(bool ask)
 {
-    storePages();
-    if (!checkRecords(config_.records(), [this](const ReviewList& r) { return askReview(r); }))
+    if (!checkRecords(config_.records(), [this](const ReviewList& r) { return askReview(r); }, storePages()))
         return false;
     if (config_.packConfiguration() == 0) {
         showStatusError(ui("IDS_556"));
@@ -987,8 +991,7 @@ void MainWindow::readCommand()
 
 void MainWindow::writeCommand()
 {
-    storePages();
-    session_->writeCommand();
+    session_->writeCommand(storePages());
 }
 
 void MainWindow::onConnected(const SessionFacts& facts)

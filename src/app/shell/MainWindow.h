@@ -188,7 +188,8 @@ private:
     void setLinkCommandsEnabled(bool on);
     void showTick();
     void showConfiguration();
-    void storePages();
+    // The pages' problems that stop a save or a write come back.
+    std::vector<fields::Problem> storePages();
     void showVersions(const PanelVersions& v, const BoardId& boardId, int languageVariant);
     void showStatusError(const QString& text);
     bool saveTo(bool ask);

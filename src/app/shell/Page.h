@@ -5,7 +5,11 @@
 
 #include "app/shell/UiText.h"
 
+#include "core/config/Fields.h"
+
 #include <QWidget>
+
+#include <vector>
 
 namespace dm {
 class Configuration;
@@ -31,6 +35,10 @@ public:
     // a save or a write).
     virtual void showConfiguration(const dm::Configuration& config) { Q_UNUSED(config); }
     virtual void storeConfiguration(dm::Configuration& config) { Q_UNUSED(config); }
+    // What the last storeConfiguration could not put into the configuration
+    // and the field tables cannot see (a script too long for its section):
+    // an error stops the save or the write.
+    virtual std::vector<fields::Problem> storeProblems() const { return {}; }
     // A panel has been identified (true), or the session is no longer usable (false).
     virtual void sessionChanged(bool connected) { Q_UNUSED(connected); }
 };

@@ -14,6 +14,7 @@
 #include "app/pages/ClockPage.h"
 #include "app/pages/HumidityPage.h"
 #include "app/pages/InstallerNotePage.h"
+#include "app/pages/LogicScriptPage.h"
 #include "app/pages/ModulesPage.h"
 #include "app/pages/ShuttersPage.h"
 #include "app/pages/ThermostatPage.h"
@@ -119,6 +120,8 @@ const std::vector<PageEntry>& entries()
          [](PageContext& ctx) { return new HumidityPage(ctx); }},
         {"automation.shutters", "automation", "DM_UI_PAGE_SHUTTERS", "", {Sec::SHUTT, Sec::OUT},
          [](PageContext& ctx) { return new ShuttersPage(ctx); }},
+        {"logic.script", "logic", "DM_UI_PAGE_LOGIC_SCRIPT", "", {Sec::LOGTXT, Sec::LOGBIN},
+         [](PageContext& ctx) { return new LogicScriptPage(ctx); }},
     };
     return list;
 }

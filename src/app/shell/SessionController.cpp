@@ -338,7 +338,7 @@ void SessionController::readCommand(const QString& password)
 
 void SessionController::switchOutput(int index, bool on) { post(makeOutput(on, index), false); }
 
-void SessionController::writeCommand()
+void SessionController::writeCommand(std::vector<fields::Problem> pageProblems)
 {
     if (!task_)
         return;
@@ -364,7 +364,8 @@ void SessionController::writeCommand()
             return;
         }
     }
-    if (!checkRecords(config_.records(), [this](const ReviewList& r) { return host_.askReview(r); }))
+    if (!checkRecords(config_.records(), [this](const ReviewList& r) { return host_.askReview(r); },
+                      std::move(pageProblems)))
         return;
     if (config_.packConfiguration() == 0) {
         fail(ui("IDS_556"));

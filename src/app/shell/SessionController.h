@@ -9,6 +9,7 @@
 #include "app/shell/StatusBar.h"
 #include "app/widgets/ReviewDialog.h"
 
+#include "core/config/Fields.h"
 #include "core/config/ModuleCheck.h"
 #include "link/net/Discovery.h"
 #include "link/session/LinkTask.h"
@@ -81,7 +82,8 @@ public:
     void readCommand(const QString& password);
     // The checks, the list of changes against what the panel holds (or the
     // question when nothing changed), then the write.
-    void writeCommand();
+    // `pageProblems`: what the pages could not store (an error stops the write).
+    void writeCommand(std::vector<fields::Problem> pageProblems = {});
     void switchOutput(int index, bool on);
     // Clears the queue first when `clearQueue`.
     void post(Request request, bool clearQueue);

@@ -107,9 +107,12 @@ ReviewList changeReview(const std::vector<fields::FieldChange>& changes)
     return r;
 }
 
-bool checkRecords(const WorkingRecords& records, const std::function<bool(const ReviewList&)>& ask)
+bool checkRecords(const WorkingRecords& records, const std::function<bool(const ReviewList&)>& ask,
+                  std::vector<fields::Problem> pageProblems)
 {
-    const std::vector<fields::Problem> problems = fields::validate(records);
+    std::vector<fields::Problem> problems = std::move(pageProblems);
+    for (fields::Problem& p : fields::validate(records))
+        problems.push_back(std::move(p));
     if (problems.empty())
         return true;
     const ReviewList review = problemReview(problems);

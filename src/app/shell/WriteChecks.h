@@ -26,7 +26,9 @@ ReviewList changeReview(const std::vector<fields::FieldChange>& changes);
 
 // Checks the records. Without problems: true, nothing asked. Otherwise shows
 // the list through `ask`: errors stop (false), warnings go on when accepted.
-bool checkRecords(const WorkingRecords& records, const std::function<bool(const ReviewList&)>& ask);
+// `pageProblems` (the pages' storeProblems()) are listed with the records' own.
+bool checkRecords(const WorkingRecords& records, const std::function<bool(const ReviewList&)>& ask,
+                  std::vector<fields::Problem> pageProblems = {});
 
 // The records of a configuration image; nullopt when a section is missing.
 std::optional<WorkingRecords> recordsOf(const ConfigDatabase& image);
