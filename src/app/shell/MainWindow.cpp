@@ -7,6 +7,7 @@
 #include "app/pages/InputEditorPage.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
+#include "app/pages/LogicScriptPage.h"
 #include "app/pages/ModulesPage.h"
 #include "app/shell/DemoPanel.h"
 #include "app/shell/DiagramEditorBridge.h"
@@ -195,6 +196,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     diagramEditor_ = new DiagramEditorBridge(*this, {options_.diagramEditorDir, options_.linkTimeScale});
     connect(diagramEditor_, &DiagramEditorBridge::editorConnected, this, &MainWindow::diagramEditorConnected);
     connect(diagramEditor_, &DiagramEditorBridge::scriptReceived, this, &MainWindow::diagramScriptReceived);
+    connectLogicPages();
 }
 
 MainWindow::~MainWindow()
@@ -1249,6 +1251,17 @@ void MainWindow::closeEvent(QCloseEvent* event)
     if (popup_)
         popup_->hide();
     event->accept();
+}
+
+// The logic pages work together: the diagram editor's scripts go to the
+// script page, which decides whether the creator may be edited.
+void MainWindow::connectLogicPages()
+{
+    auto* script = qobject_cast<LogicScriptPage*>(page("logic.script"));
+    if (!script)
+        return;
+    connect(this, &MainWindow::diagramEditorConnected, script, &LogicScriptPage::setExternalEditorConnected);
+    connect(this, &MainWindow::diagramScriptReceived, script, &LogicScriptPage::showExternalScript);
 }
 
 } // namespace dm::app

@@ -184,6 +184,7 @@ private:
     void onConfigurationRead(const ConfigDatabase& image);
     void onModuleList(const QByteArray& list);
     void connectModuleCommands();
+    void connectLogicPages();
     void setLineMeasurements(const std::optional<std::array<uint16_t, 32>>& lines);
     void setLinkCommandsEnabled(bool on);
     void showTick();
