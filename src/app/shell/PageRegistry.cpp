@@ -19,6 +19,7 @@
 #include "app/pages/ThermostatPage.h"
 #include "app/pages/TemperaturePage.h"
 #include "app/pages/AnalogInputPage.h"
+#include "app/pages/SimulatorPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -119,6 +120,7 @@ const std::vector<PageEntry>& entries()
          [](PageContext& ctx) { return new HumidityPage(ctx); }},
         {"automation.shutters", "automation", "DM_UI_PAGE_SHUTTERS", "", {Sec::SHUTT, Sec::OUT},
          [](PageContext& ctx) { return new ShuttersPage(ctx); }},
+        {"logic.simulator", "logic", "DM_UI_PAGE_SIMULATOR", "", {}, [](PageContext& ctx) { return new SimulatorPage(ctx); }},
     };
     return list;
 }
