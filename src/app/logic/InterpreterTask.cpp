@@ -97,11 +97,12 @@ bool InterpreterTask::start(const std::string& script)
     view_ = {};
     result_ = {};
     script_ = script;
+    runSlice_ = stepSlice_;
     interpreter_ = std::make_unique<Interpreter>(*host_, lang_);
     active_ = true;
     const quint64 run = ++run_;
     thread_ = QThread::create([this, run] {
-        result_ = interpreter_->run(script_, stepSlice_);
+        result_ = interpreter_->run(script_, runSlice_);
         takeView(true);
         emit threadDone(run);
     });
@@ -255,10 +256,16 @@ bool InterpreterTask::paceAndContinue(int costMs)
     QMutexLocker lock(&mutex_);
     while (!ending_ && (paused_ || engine_.scriptAhead())) {
         if (dirty_ || !lastViewCaughtUp_) {
-            // Shown before sleeping, so a run that waits shows where it is.
-            lock.unlock();
-            takeView(true, true);
-            lock.relock();
+            // Shown as it goes to sleep, so a run that waits shows where it
+            // is; still no more often than the interval.
+            const qint64 since = lastView_.isValid() ? lastView_.elapsed() : kViewIntervalMs;
+            if (since >= kViewIntervalMs) {
+                lock.unlock();
+                takeView(true, true);
+                lock.relock();
+                continue;
+            }
+            wake_.wait(&mutex_, static_cast<unsigned long>(kViewIntervalMs - since));
             continue;
         }
         wake_.wait(&mutex_, kWaitSliceMs);
@@ -304,7 +311,7 @@ bool InterpreterTask::runaway()
         paused_ = true;
     }
     takeView(true);
-    emit runawayPaused(stepSlice_);
+    emit runawayPaused(runSlice_);
     QMutexLocker lock(&mutex_);
     while (paused_ && !ending_)
         wake_.wait(&mutex_, kWaitSliceMs);

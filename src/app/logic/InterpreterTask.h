@@ -118,6 +118,7 @@ private:
     bool active_ = false;
     quint64 run_ = 0; // counts the runs, so a late signal of an earlier one is known
     uint64_t stepSlice_ = kDefaultStepSlice;
+    uint64_t runSlice_ = kDefaultStepSlice; // the running one's, read by its thread
 
     // Shared with the run thread, under mutex_.
     mutable QMutex mutex_;

@@ -417,7 +417,9 @@ void SimulatorPage::showButtons()
 
 void SimulatorPage::showTime()
 {
-    time_->setText(ui("DM_UI_SIM_TIME") + QString::number(engine_.ticks() / 10));
+    const QString time = ui("DM_UI_SIM_TIME") + QString::number(engine_.ticks() / 10);
+    if (time_->text() != time)
+        time_->setText(time);
     // The calendar flags follow the simulated clock.
     for (int r = 0; r < logic::kCalendarFlags; ++r) {
         const QString value = QString::number(engine_.flag(r));
