@@ -12,6 +12,7 @@
 
 #include <QComboBox>
 #include <QEvent>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -22,6 +23,7 @@
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTableWidget>
@@ -80,7 +82,33 @@ QTableWidget* makeGrid(const char* name, int rows, int columns)
     g->setSelectionMode(QAbstractItemView::NoSelection);
     g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    g->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     return g;
+}
+
+// Columns as wide as their texts and headers, and the grid as wide as its
+// columns, so that the six grids fit side by side on a small screen.
+void fitGrid(QTableWidget* g)
+{
+    int total = 2 * g->frameWidth();
+    if (g->verticalScrollBarPolicy() != Qt::ScrollBarAlwaysOff)
+        total += g->verticalScrollBar()->sizeHint().width();
+    if (g->verticalHeader()->isVisible())
+        total += g->verticalHeader()->sizeHint().width();
+    g->horizontalHeader()->setStretchLastSection(false);
+    g->resizeColumnsToContents(); // texts and headers
+    for (int c = 0; c < g->columnCount(); ++c) {
+        int w = g->columnWidth(c);
+        for (int r = 0; r < g->rowCount(); ++r) {
+            if (QWidget* cell = g->cellWidget(r, c))
+                w = std::max(w, cell->sizeHint().width());
+        }
+        w = std::max(w, 30);
+        g->setColumnWidth(c, w);
+        total += w;
+    }
+    g->horizontalHeader()->setStretchLastSection(true);
+    g->setMinimumWidth(total);
 }
 
 QTableWidgetItem* fixedItem(const QString& text = {})
@@ -152,36 +180,46 @@ SimulatorPage::SimulatorPage(PageContext& ctx, QWidget* parent)
     status_->setObjectName(QStringLiteral("simstatus"));
     status_->setWordWrap(true);
 
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {run_, runScript_, stop_, end_})
-        buttons->addWidget(b);
-    buttons->addStretch(1);
+    // Two rows: starting, then pausing and ending, each with its clock part.
+    auto* controls = new QGridLayout;
+    controls->addWidget(run_, 0, 0);
+    controls->addWidget(runScript_, 0, 1);
+    controls->addWidget(stop_, 1, 0);
+    controls->addWidget(end_, 1, 1);
+    auto* speed = new QHBoxLayout;
+    speed->addWidget(speedLabel_);
+    speed->addWidget(speed_);
+    speed->addStretch(1);
     auto* clock = new QHBoxLayout;
-    clock->addWidget(speedLabel_);
-    clock->addWidget(speed_);
-    clock->addSpacing(12);
     clock->addWidget(time_);
     clock->addWidget(busy_);
     clock->addStretch(1);
+    controls->addLayout(speed, 0, 2);
+    controls->addLayout(clock, 1, 2);
+    controls->setColumnStretch(2, 1);
     auto* gv = new QVBoxLayout(group_);
-    gv->addLayout(buttons);
-    gv->addLayout(clock);
+    gv->addLayout(controls);
     gv->addWidget(printed_);
     gv->addWidget(status_);
 
     buildGrids();
     auto* grids = new QHBoxLayout;
+    grids->setSpacing(4);
     grids->addWidget(inputs_);
     grids->addWidget(outputs_);
-    auto* small = new QVBoxLayout;
-    small->addWidget(markers_, 2);
-    small->addWidget(integers_, 1);
-    grids->addLayout(small);
-    grids->addWidget(flags_);
-    grids->addWidget(analog_, 0, Qt::AlignTop);
+    auto* variables = new QVBoxLayout;
+    variables->addWidget(markers_, 2);
+    variables->addWidget(integers_, 1);
+    grids->addLayout(variables);
+    auto* environment = new QVBoxLayout;
+    environment->addWidget(analog_);
+    environment->addWidget(flags_, 1);
+    grids->addLayout(environment);
+    grids->addStretch(1);
 
     auto* content = new QWidget;
     auto* v = new QVBoxLayout(content);
+    v->setContentsMargins(6, 6, 6, 6);
     v->addWidget(group_);
     v->addLayout(grids, 1);
     setScrolledContent(this, content);
@@ -286,19 +324,6 @@ void SimulatorPage::buildGrids()
     analog_->verticalHeader()->setDefaultSectionSize(24);
     analog_->setFixedHeight(5 * 24 + 2 * analog_->frameWidth() + 2);
 
-    // Narrow grids; the flags' names need a little more.
-    inputs_->setColumnWidth(0, 34);
-    outputs_->setColumnWidth(0, 34);
-    outputs_->setColumnWidth(1, 62);
-    markers_->setColumnWidth(0, 40);
-    integers_->setColumnWidth(0, 40);
-    flags_->setColumnWidth(0, 50);
-    inputs_->setMinimumWidth(110);
-    outputs_->setMinimumWidth(150);
-    markers_->setMinimumWidth(110);
-    integers_->setMinimumWidth(110);
-    flags_->setMinimumWidth(120);
-    analog_->setMinimumWidth(130);
 }
 
 void SimulatorPage::retranslate()
@@ -320,6 +345,8 @@ void SimulatorPage::retranslate()
     for (int t = 1; t <= logic::kSimTemperatures; ++t)
         rows << ui("DM_UI_SIM_T").arg(t);
     analog_->setVerticalHeaderLabels(rows);
+    for (QTableWidget* g : {inputs_, outputs_, markers_, integers_, flags_, analog_})
+        fitGrid(g);
     status_->setText(runawaySteps_ > 0 && task_->paused() ? ui("DM_UI_SIM_RUNAWAY").arg(runawaySteps_) : QString());
     status_->setVisible(!status_->text().isEmpty());
     showTime();
