@@ -225,5 +225,21 @@ TEST(SimulatorTest, AScriptWithATimeRelaySwitchesItsOutputOnTime)
     EXPECT_NEAR(sim.paced, 100 * kTickMs / kStatementMs, 2);
 }
 
+// The run thread grants a runaway script further slices of its budget.
+TEST(SimulatorTest, TheHostMayGrantFurtherStepBudgetSlices)
+{
+    class Granting : public Simulator {
+    public:
+        int asked = 0;
+        int grants = 2;
+        bool stepBudgetSpent() override { return ++asked <= grants; }
+    } sim;
+    Interpreter interpreter(sim);
+    const RunResult r = interpreter.run("int x;\rmain()\r{\rwhile(1)\r{\rwhile(1)\r{\rx=x+1;\r}\r}\r}\r", 1000);
+    EXPECT_EQ(r.status, RunStatus::StepBudget);
+    EXPECT_EQ(sim.asked, 3);
+    EXPECT_EQ(r.steps, 3000u);
+}
+
 } // namespace
 } // namespace dm::logic
