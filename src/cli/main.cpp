@@ -86,7 +86,7 @@ const Command kCommands[] = {
     {"validate", "validate FILE.rpn [--json]", "check every field against its limits and rules (exit 1 on errors)",
      cmdValidate},
     {"logic", "logic check|run|generate ...",
-     "the logic script: check FILE.rpn|SCRIPT.txt (syntax); run SCRIPT.txt [--set in3=1] [--steps N] [--json] "
+     "the logic script: check FILE.rpn|SCRIPT.txt (syntax); run SCRIPT.txt [--set in3=1] [--steps N] [--seconds S] [--json] "
      "(headless simulation); generate FILE.rpn (creator tables to script)",
      cmdLogic},
     {"info", "info", "identify the panel: versions, board ID, modem", cmdInfo},

@@ -9,6 +9,7 @@
 #include "app/pages/LogicScriptPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/pages/ModulesPage.h"
+#include "app/pages/SimulatorPage.h"
 #include "app/pages/TimersPage.h"
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/MainWindow.h"
@@ -17,6 +18,7 @@
 #include "core/config/Modules.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QPushButton>
 #include <QRadioButton>
@@ -158,8 +160,26 @@ int main(int argc, char** argv)
     if (!QTest::qWaitFor([&] { return script->errorLine() > 0; }, 3000))
         std::fprintf(stderr, "the script's error is not shown\n");
     shot(QStringLiteral("logic-script"));
+    // The logic simulator with a run going: input 1 through a 2 s on delay
+    // to output 1, a blinker on output 2, a counter printed.
+    auto* simulator = qobject_cast<SimulatorPage*>(w.page("logic.simulator"));
+    const auto simulatorShot = [&](const QString& name) {
+        const std::string script = "int m1, m2, l1, l2;\rmain()\r{\rwhile(1)\r{\rm1=geti(1);\rl1=tond(0,m1,0,2);\r"
+                                   "seto(1,l1);\rm2=blnk(1,1,0,1);\rseto(2,m2);\rl2=l2+1;\rprint(\"Licznik: \", l2);\r}\r}\r";
+        simulator->setScriptSources({}, [script] { return std::optional<std::string>(script); });
+        w.showPage(simulator->objectName());
+        simulator->findChild<QTableWidget*>(QStringLiteral("inputs"))->item(0, 1)->setCheckState(Qt::Checked);
+        auto* speed = simulator->findChild<QComboBox*>(QStringLiteral("speed"));
+        speed->setCurrentIndex(speed->findData(10));
+        simulator->findChild<QPushButton*>(QStringLiteral("Button2"))->click();
+        QTest::qWait(300);
+        shot(name);
+        simulator->findChild<QPushButton*>(QStringLiteral("endsimulation"))->click();
+    };
+    simulatorShot(QStringLiteral("logic-simulator"));
     // The smallest usual screen.
     w.resize(800, 600);
+    simulatorShot(QStringLiteral("logic-simulator-800x600"));
     w.showPage(inputs->objectName());
     shot(QStringLiteral("inputeditorpage-800x600"));
     w.showPage(QStringLiteral("monitoringpage"));

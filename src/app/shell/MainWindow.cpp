@@ -8,6 +8,7 @@
 #include "app/pages/EventsPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/pages/LogicScriptPage.h"
+#include "app/pages/SimulatorPage.h"
 #include "app/pages/ModulesPage.h"
 #include "app/shell/DemoPanel.h"
 #include "app/shell/DiagramEditorBridge.h"
@@ -1262,6 +1263,12 @@ void MainWindow::connectLogicPages()
         return;
     connect(this, &MainWindow::diagramEditorConnected, script, &LogicScriptPage::setExternalEditorConnected);
     connect(this, &MainWindow::diagramScriptReceived, script, &LogicScriptPage::showExternalScript);
+    if (auto* simulator = qobject_cast<SimulatorPage*>(page("logic.simulator"))) {
+        // "Run script" runs what the script page shows; the creator's run keeps
+        // the simulator's own source (the tables generated afresh).
+        simulator->setScriptSources({}, [script] { return script->scriptForRun(); });
+        connect(simulator, &SimulatorPage::simulationActiveChanged, script, &LogicScriptPage::setSimulationActive);
+    }
 }
 
 } // namespace dm::app

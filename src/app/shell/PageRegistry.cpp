@@ -20,6 +20,7 @@
 #include "app/pages/ThermostatPage.h"
 #include "app/pages/TemperaturePage.h"
 #include "app/pages/AnalogInputPage.h"
+#include "app/pages/SimulatorPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -122,6 +123,7 @@ const std::vector<PageEntry>& entries()
          [](PageContext& ctx) { return new ShuttersPage(ctx); }},
         {"logic.script", "logic", "DM_UI_PAGE_LOGIC_SCRIPT", "", {Sec::LOGTXT, Sec::LOGBIN},
          [](PageContext& ctx) { return new LogicScriptPage(ctx); }},
+        {"logic.simulator", "logic", "DM_UI_PAGE_SIMULATOR", "", {}, [](PageContext& ctx) { return new SimulatorPage(ctx); }},
     };
     return list;
 }

@@ -132,9 +132,14 @@ bool Interpreter::countStep()
         return false;
     }
     if (steps_ >= budget_) {
-        halt_ = true;
-        status_ = RunStatus::StepBudget;
-        return false;
+        const uint64_t slice = budget_ - sliceStart_;
+        if (checking_ || slice == 0 || !host_.stepBudgetSpent()) {
+            halt_ = true;
+            status_ = RunStatus::StepBudget;
+            return false;
+        }
+        sliceStart_ = budget_;
+        budget_ = budget_ > UINT64_MAX - slice ? UINT64_MAX : budget_ + slice;
     }
     ++steps_;
     return true;
@@ -1212,6 +1217,7 @@ RunResult Interpreter::run(std::string_view text, uint64_t stepBudget)
     error_ = {};
     steps_ = 0;
     budget_ = stepBudget;
+    sliceStart_ = 0;
     nesting_ = 0;
     globalCount_ = localTop_ = functionCount_ = callTop_ = 0;
     retValue_ = 0;

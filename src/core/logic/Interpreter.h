@@ -96,7 +96,8 @@ public:
 
     // Runs `text` from main until it returns, the host stops it, an error
     // occurs or `stepBudget` statements have run (every statement at any
-    // depth counts, so nested loops are bounded too).
+    // depth counts, so nested loops are bounded too). The host may grant
+    // another `stepBudget` statements each time it runs out (stepBudgetSpent).
     RunResult run(std::string_view text, uint64_t stepBudget);
 
     // Asks a running run() to end as Stopped at its next statement; safe from
@@ -179,6 +180,7 @@ private:
     RunStatus status_ = RunStatus::Finished;
     ScriptError error_;
     uint64_t budget_ = 0;
+    uint64_t sliceStart_ = 0; // where the budget's current slice began
     uint64_t steps_ = 0;
     int nesting_ = 0;
     std::atomic<bool> stopRequested_{false};

@@ -41,6 +41,9 @@ public:
     virtual bool statementDone() = 0;
     // Error reports: "<text> in line: <n>", then the source around the error.
     virtual void traceMessage(const std::string& text) = 0;
+    // The run has used up its step budget: true lets it run as many steps
+    // again, false (the default) ends it as RunStatus::StepBudget.
+    virtual bool stepBudgetSpent() { return false; }
 };
 
 } // namespace dm
