@@ -776,7 +776,8 @@ private slots:
                                          "monitoringpage", "systemeventspage", "testpage",
                                          "thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage",
                                          "accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage",
-                                         "temperaturepage", "analogpage", "modulespage"}) {
+                                         "temperaturepage", "analogpage", "modulespage",
+                                         "logiccreatorpage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());
