@@ -187,6 +187,8 @@ LogicCreatorPage::LogicCreatorPage(PageContext& ctx, QWidget* parent)
     rules_->setItemDelegate(new CellDelegate(this, std::nullopt, rules_));
     rules_->setSelectionBehavior(QAbstractItemView::SelectRows);
     rules_->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    // Room for a comment of a few words beside its number and buttons.
+    rules_->setMinimumWidth(rules_->fontMetrics().horizontalAdvance(QStringLiteral("Światło w holu 12")) + 100);
     // A click or the arrow keys choose the rule the other grids show.
     connect(rules_, &QTableWidget::currentCellChanged, this, [this](int row, int, int previous, int) {
         if (!filling_ && row >= 0 && row != previous)

@@ -118,6 +118,16 @@ TEST(ScriptGenerator, UnsetChoicesMarkTheScriptIncomplete)
         EXPECT_NE(g.text.find("----"), std::string::npos);
     }
     EXPECT_TRUE(generateScript(Tables().bin, shippedLists()).complete);
+
+    // Whatever a file holds, the generator stays within the tables and the lists.
+    for (unsigned seed = 1; seed <= 30; ++seed) {
+        std::mt19937 rng(seed);
+        std::vector<uint8_t> bin(logbin::Size);
+        for (uint8_t& b : bin)
+            b = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 12);
+        const GeneratedScript g = generateScript(bin, shippedLists());
+        EXPECT_TRUE(g.text.ends_with("};\r};\r")) << seed;
+    }
 }
 
 // Random but complete tables always give a script the interpreter accepts.
