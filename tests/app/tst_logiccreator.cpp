@@ -16,6 +16,7 @@
 #include <QMessageBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -219,6 +220,38 @@ private slots:
         click(button(then, 0, false));
         pick(then, 0, 3, QStringLiteral("tenth"));
         QCOMPARE(then->item(0, 3)->text(), QStringLiteral("tenth"));
+    }
+
+    void missingListFilesAreSaidAtStart()
+    {
+        QTemporaryDir empty;
+        const QByteArray before = qgetenv("DRAVALON_DATA");
+        qputenv("DRAVALON_DATA", empty.path().toLocal8Bit());
+        auto w = makeWindow();
+        if (before.isEmpty())
+            qunsetenv("DRAVALON_DATA");
+        else
+            qputenv("DRAVALON_DATA", before);
+        // Whatever else the window says without its data folder, the lists' message comes once.
+        QStringList said;
+        QTimer closer;
+        closer.setInterval(10);
+        connect(&closer, &QTimer::timeout, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                said << box->text();
+                box->accept();
+            }
+        });
+        closer.start();
+        QTRY_VERIFY(said.contains(ui("IDS_807")));
+        QCoreApplication::processEvents();
+        closer.stop();
+        QCOMPARE(said.count(ui("IDS_807")), 1);
+        // The creator goes on with lists of "----" only.
+        auto* page = openPage<LogicCreatorPage>(*w, "logic.creator");
+        QCOMPARE(page->grid(Grid::Conditions)->item(0, 1)->text(), QStringLiteral("----"));
+        QCOMPARE(logic::vocabulary().arguments, std::vector<std::string>{"----"});
+        logic::setVocabulary(logic::loadVocabulary(QCoreApplication::applicationDirPath().toStdString() + "/data").lists);
     }
 };
 
