@@ -72,6 +72,16 @@ QStringList rowTexts(QTableWidget* grid, int row)
     return out;
 }
 
+// The window's error messages, kept instead of shown.
+class ErrorWindow : public DiscardingWindow {
+public:
+    using DiscardingWindow::DiscardingWindow;
+    QStringList errors;
+
+protected:
+    void showError(const QString&, const QString& text) override { errors << text; }
+};
+
 } // namespace
 
 class TestLogicCreator : public QObject {
@@ -225,30 +235,16 @@ private slots:
     void missingListFilesAreSaidAtStart()
     {
         QTemporaryDir empty;
-        const QByteArray before = qgetenv("DRAVALON_DATA");
-        qputenv("DRAVALON_DATA", empty.path().toLocal8Bit());
-        auto w = makeWindow();
-        if (before.isEmpty())
-            qunsetenv("DRAVALON_DATA");
-        else
-            qputenv("DRAVALON_DATA", before);
-        // Whatever else the window says without its data folder, the lists' message comes once.
-        QStringList said;
-        QTimer closer;
-        closer.setInterval(10);
-        connect(&closer, &QTimer::timeout, [&] {
-            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                said << box->text();
-                box->accept();
-            }
-        });
-        closer.start();
-        QTRY_VERIFY(said.contains(ui("IDS_807")));
+        MainWindowOptions o = pageWindowOptions(dir_, {});
+        o.logicListsDir = empty.path();
+        ErrorWindow w(o);
+        w.setCloseWithoutAsking(true);
+        w.show();
+        QTRY_VERIFY(!w.errors.isEmpty());
         QCoreApplication::processEvents();
-        closer.stop();
-        QCOMPARE(said.count(ui("IDS_807")), 1);
+        QCOMPARE(w.errors, QStringList{ui("IDS_807")});
         // The creator goes on with lists of "----" only.
-        auto* page = openPage<LogicCreatorPage>(*w, "logic.creator");
+        auto* page = openPage<LogicCreatorPage>(w, "logic.creator");
         QCOMPARE(page->grid(Grid::Conditions)->item(0, 1)->text(), QStringLiteral("----"));
         QCOMPARE(logic::vocabulary().arguments, std::vector<std::string>{"----"});
         logic::setVocabulary(logic::loadVocabulary(QCoreApplication::applicationDirPath().toStdString() + "/data").lists);

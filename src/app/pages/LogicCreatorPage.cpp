@@ -35,15 +35,6 @@ const char* const kGridNames[] = {"Stringwarunek", "StringFunkcja", "logicelse",
 
 QString qs(const std::string& s) { return QString::fromStdString(s); }
 
-// Where the program's data files are: $DRAVALON_DATA, or "data" beside it.
-QString dataFolder()
-{
-    const QByteArray env = qgetenv("DRAVALON_DATA");
-    if (!env.isEmpty())
-        return QString::fromLocal8Bit(env);
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/data");
-}
-
 // The field a cell is kept in, for the undo step's label.
 std::string cellKey(Grid g, int rule, int row, int column)
 {
@@ -172,16 +163,6 @@ LogicCreatorPage::LogicCreatorPage(PageContext& ctx, QWidget* parent)
     , editing_(ctx.editing)
 {
     setObjectName(QStringLiteral("logiccreatorpage"));
-
-    // The pick lists, loaded once at start; the other logic pages use them too.
-    const logic::VocabularyLoad load = logic::loadVocabulary(dataFolder().toStdString());
-    logic::setVocabulary(load.lists);
-    if (!load.unreadable.empty()) {
-        QTimer::singleShot(0, this, [this] {
-            QMessageBox box(QMessageBox::Critical, ui("IDS_4"), ui("IDS_807"), QMessageBox::Ok, this);
-            box.exec();
-        });
-    }
 
     rules_ = makeGrid("logiclist", 4);
     rules_->setItemDelegate(new CellDelegate(this, std::nullopt, rules_));

@@ -55,6 +55,9 @@ struct MainWindowOptions {
     bool splash = false;
     int fatalLoginPauseMs = 5000;          // after a fatal login answer, before the task ends
     int messageClearMs = 2000;             // a passing status message goes after this
+    // The folder whose logic/*.txt hold the logic creator's pick lists; unset:
+    // the first of $DRAVALON_DATA, "data" beside the program and the source tree's that has them all.
+    std::optional<QString> logicListsDir;
 };
 
 class MainWindow : public QMainWindow, protected SessionHost {
@@ -169,6 +172,7 @@ private:
     void loadSettings();
     void saveSettings();
     void loadSmsCentres();
+    void loadLogicLists();
 
     void onConnected(const SessionFacts& facts);
     void onSessionEnded(bool closedByUser);
