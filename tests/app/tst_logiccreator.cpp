@@ -52,6 +52,13 @@ void pick(QTableWidget* grid, int row, int column, const QString& item)
     QCoreApplication::processEvents();
 }
 
+// Types a rule's comment into its cell, as a user does.
+void setComment(QTableWidget* rules, int row, const char* text)
+{
+    typeIntoCell(rules, row, 1, QString::fromUtf8(text), QStringLiteral("logicedit"));
+    QCoreApplication::processEvents();
+}
+
 QToolButton* button(QTableWidget* grid, int row, bool add)
 {
     return grid->findChild<QToolButton*>(QStringLiteral("%1_%2_%3").arg(grid->objectName(), add ? "add" : "remove").arg(row + 1));
@@ -168,27 +175,34 @@ private slots:
         QCOMPARE(rowTexts(start, 0), QStringList(10, QStringLiteral("----")));
         QCOMPARE(number(*w, "logbin.start[1].result"), 0);
 
-        // Rules: ten at most; a new one is shown at once.
+        // Rules: ten at most; the rule clicked stays shown.
         QTableWidget* rules = page->rulesGrid();
         for (int i = 0; i < 9; ++i)
             click(button(rules, 0, true));
         QCOMPARE(rules->rowCount(), 10);
         QCOMPARE(number(*w, "logbin.rule_count"), 10);
         QVERIFY(!button(rules, 9, true)->isEnabled());
+        QCOMPARE(page->currentRule(), 0);
+        // Choosing a rule (here by typing its comment) shows its own grids;
+        // the arrow keys walk the rules.
+        setComment(rules, 1, "drugi");
+        auto* label = page->findChild<QLabel*>(QStringLiteral("rulelabel"));
         QCOMPARE(page->currentRule(), 1);
-        QCOMPARE(page->findChild<QLabel*>(QStringLiteral("rulelabel"))->text(), QStringLiteral("2.----"));
-        QCOMPARE(conditions->rowCount(), 1); // the new rule's own grids
-
-        // The arrow keys walk the rules; a new configuration starts at rule 1.
-        rules->setFocus();
-        QTest::keyClick(rules, Qt::Key_Down);
-        QCoreApplication::processEvents();
-        QCOMPARE(page->currentRule(), 2);
-        QTest::keyClick(rules, Qt::Key_Up);
+        QCOMPARE(text(*w, "logbin.comments[2].text"), std::string("drugi"));
+        QCOMPARE(label->text(), QStringLiteral("2.drugi"));
+        QCOMPARE(conditions->rowCount(), 1);
         QTest::keyClick(rules, Qt::Key_Up);
         QCoreApplication::processEvents();
         QCOMPARE(page->currentRule(), 0);
+        QCOMPARE(label->text(), QStringLiteral("1.----"));
         QCOMPARE(conditions->rowCount(), 4);
+        QTest::keyClick(rules, Qt::Key_Down);
+        QCoreApplication::processEvents();
+        QCOMPARE(page->currentRule(), 1);
+        click(button(rules, 1, false));
+        QCOMPARE(rules->item(1, 1)->text(), QStringLiteral("----"));
+        QCOMPARE(page->currentRule(), 1);
+        QCOMPARE(number(*w, "logbin.rule_count"), 9);
         page->selectRule(5);
         w->newConfiguration();
         QCOMPARE(page->currentRule(), 0);

@@ -148,12 +148,21 @@ private:
     std::optional<Grid> grid_;
 };
 
-QTableWidgetItem* numberItem(int n)
+// A cell shows `text`; one that already does is left alone, so an editor
+// open on it keeps what is being typed.
+void setCellText(QTableWidget* grid, int row, int column, const QString& text, bool number = false)
 {
-    auto* item = new QTableWidgetItem(QString::number(n));
-    item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
-    item->setTextAlignment(Qt::AlignCenter);
-    return item;
+    if (QTableWidgetItem* item = grid->item(row, column)) {
+        if (item->text() != text)
+            item->setText(text);
+        return;
+    }
+    auto* item = new QTableWidgetItem(text);
+    if (number) {
+        item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        item->setTextAlignment(Qt::AlignCenter);
+    }
+    grid->setItem(row, column, item);
 }
 
 } // namespace
@@ -356,8 +365,8 @@ void LogicCreatorPage::fillRules()
     const int rows = static_cast<int>(view_.comments.size());
     rules_->setRowCount(rows);
     for (int r = 0; r < rows; ++r) {
-        rules_->setItem(r, 0, numberItem(r + 1));
-        rules_->setItem(r, 1, new QTableWidgetItem(qs(view_.comments[static_cast<std::size_t>(r)])));
+        setCellText(rules_, r, 0, QString::number(r + 1), true);
+        setCellText(rules_, r, 1, qs(view_.comments[static_cast<std::size_t>(r)]));
         placeButtons(rules_, r, rows, logic::kMaxRules, [this](int row, bool add) { changeRules(row, add); });
     }
     rules_->setCurrentCell(rule_, 1);
@@ -373,10 +382,10 @@ void LogicCreatorPage::fillGrid(Grid g)
     const int n = static_cast<int>(rows.size());
     grid->setRowCount(n);
     for (int r = 0; r < n; ++r) {
-        grid->setItem(r, 0, numberItem(r + 1));
+        setCellText(grid, r, 0, QString::number(r + 1), true);
         const logic::Row& row = rows[static_cast<std::size_t>(r)];
         for (std::size_t c = 0; c < row.size(); ++c)
-            grid->setItem(r, static_cast<int>(c) + 1, new QTableWidgetItem(qs(row[c])));
+            setCellText(grid, r, static_cast<int>(c) + 1, qs(row[c]));
         placeButtons(grid, r, n, logic::maxRows(g), [this, g](int at, bool add) { changeRows(g, at, add); });
     }
     grid->resizeColumnsToContents();
@@ -425,9 +434,8 @@ void LogicCreatorPage::changeRules(int rule, bool add)
         else
             logic::deleteRule(r[Sec::LOGBIN], rule);
     }, this);
-    const int rules = logic::ruleCount(editing_.records()[Sec::LOGBIN]);
-    // A new rule is shown at once; after a deletion the one that took its place.
-    rule_ = std::clamp(add ? rule + 1 : rule, 0, rules - 1);
+    // The row clicked is the rule shown (after a deletion, the one that took its place).
+    rule_ = std::clamp(rule, 0, logic::ruleCount(editing_.records()[Sec::LOGBIN]) - 1);
     QTimer::singleShot(0, this, [this] { refresh(); });
 }
 
