@@ -16,6 +16,7 @@
 #include "app/widgets/ScriptEditor.h"
 
 #include "core/config/Modules.h"
+#include "core/logic/Creator.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -125,6 +126,40 @@ int main(int argc, char** argv)
     w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(1);
     shot(QStringLiteral("shutterspage-groups"));
     w.page("automation.shutters")->findChild<QTabWidget*>(QStringLiteral("shuttertabs"))->setCurrentIndex(0);
+    // The logic creator: a rule, a start value and a time relay.
+    {
+        const logic::VocabularyLists& lists = logic::vocabulary();
+        w.editing().apply(QStringLiteral("logic"), [&](WorkingRecords& r) {
+            const auto bin = r[Sec::LOGBIN];
+            logic::setComment(bin, 0, "Światło w holu");
+            logic::setCell(bin, logic::Grid::Conditions, 0, 0, 0, "I1", lists);
+            logic::setCell(bin, logic::Grid::Conditions, 0, 0, 1, "__|", lists);
+            logic::setCell(bin, logic::Grid::Conditions, 0, 0, 3, "i", lists);
+            logic::insertRow(bin, logic::Grid::Conditions, 0, 0);
+            for (int c = 0; c < 3; ++c)
+                logic::setCell(bin, logic::Grid::Conditions, 0, 1, c, c == 0 ? "M1" : c == 1 ? "==" : "0", lists);
+            for (int c = 0; c < 3; ++c)
+                logic::setCell(bin, logic::Grid::Then, 0, 0, c, c == 0 ? "O1" : c == 1 ? "=" : "1", lists);
+            for (int c = 0; c < 3; ++c)
+                logic::setCell(bin, logic::Grid::Else, 0, 0, c, c == 0 ? "L1" : c == 1 ? "+" : "1", lists);
+            for (int c = 0; c < 3; ++c)
+                logic::setCell(bin, logic::Grid::Start, 0, 0, c, c == 0 ? "M1" : c == 1 ? "=" : "0", lists);
+            const char* relay[] = {"tond opóźnione załączenie", "I2", "I3", "O2", "30"};
+            for (int c = 0; c < 5; ++c)
+                logic::setCell(bin, logic::Grid::Relays, 0, 0, c, relay[c], lists);
+            logic::insertRule(bin, 0);
+            logic::setComment(bin, 1, "Alarm nocny");
+        });
+        auto* creator = w.page("logic.creator");
+        w.showPage(creator->objectName());
+        auto* tabs = creator->findChild<QTabWidget*>(QStringLiteral("logictabs"));
+        const char* const names[] = {"logic-creator-rules", "logic-creator-start", "logic-creator-relays"};
+        for (int t = 0; t < 3; ++t) {
+            tabs->setCurrentIndex(t);
+            shot(QLatin1String(names[t]));
+        }
+        tabs->setCurrentIndex(0);
+    }
     // The module page: a few modules present, each kind's page.
     {
         auto* mods = qobject_cast<ModulesPage*>(w.page("modules.list"));
@@ -193,6 +228,8 @@ int main(int argc, char** argv)
     shot(QStringLiteral("thermostatpage-schedule-800x600"));
     w.showPage(QStringLiteral("gsmpage"));
     shot(QStringLiteral("gsmpage-800x600"));
+    w.showPage(QStringLiteral("logiccreatorpage"));
+    shot(QStringLiteral("logic-creator-rules-800x600"));
     w.showPage(QStringLiteral("analogpage"));
     shot(QStringLiteral("analogpage-800x600"));
     w.showPage(script->objectName());

@@ -777,7 +777,8 @@ private slots:
                                          "thermostatpage", "humiditypage", "shutterspage", "clockpage", "notepage",
                                          "accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage",
                                          "temperaturepage", "analogpage", "modulespage",
-                                         "logicscriptpage", "simulatorpage"}) {
+                                         "logicscriptpage", "simulatorpage",
+                                         "logiccreatorpage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());

@@ -19,6 +19,8 @@
 #include "core/config/ConfigFile.h"
 #include "core/status/Troubles.h"
 #include "core/config/FactoryDefaults.h"
+#include "core/logic/ScriptGenerator.h"
+#include "core/text/Localisation.h"
 #include "core/text/Texts.h"
 
 #include <QAction>
@@ -117,6 +119,7 @@ MainWindow::MainWindow(MainWindowOptions options, QWidget* parent)
     editing_ = std::make_unique<ConfigEditing>(config_);
     updateCaption();
     loadSmsCentres();
+    loadLogicLists();
     setWindowIcon(dotIcon(QColor(0x2e, 0x7d, 0x32)));
 
     buildActions();
@@ -656,6 +659,34 @@ void MainWindow::loadSmsCentres()
     }
     const QByteArray bytes = f.read(1 << 20);
     smsCentres_ = parseSmsCentres(std::span(reinterpret_cast<const uint8_t*>(bytes.constData()), bytes.size()));
+}
+
+void MainWindow::loadLogicLists()
+{
+    QStringList folders;
+    if (options_.logicListsDir) {
+        folders << *options_.logicListsDir;
+    } else {
+        folders << dataDir() << QCoreApplication::applicationDirPath() + QStringLiteral("/data");
+        if (!sourceDataDir().empty())
+            folders << QString::fromStdString(std::string(sourceDataDir()));
+    }
+    std::optional<logic::VocabularyLoad> first;
+    for (const QString& folder : folders) {
+        logic::VocabularyLoad load = logic::loadVocabulary(QFile::encodeName(folder).toStdString());
+        if (load.unreadable.empty()) {
+            logic::setVocabulary(std::move(load.lists));
+            return;
+        }
+        if (!first)
+            first = std::move(load);
+    }
+    // The creator goes on with what could be read ("----" for the rest).
+    logic::setVocabulary(std::move(first->lists));
+    QTimer::singleShot(0, this, [this] {
+        beep(Beep::Error);
+        showError(ui("IDS_4"), ui("IDS_807"));
+    });
 }
 
 void MainWindow::switchLanguage(Lang lang)
@@ -1263,6 +1294,11 @@ void MainWindow::connectLogicPages()
         return;
     connect(this, &MainWindow::diagramEditorConnected, script, &LogicScriptPage::setExternalEditorConnected);
     connect(this, &MainWindow::diagramScriptReceived, script, &LogicScriptPage::showExternalScript);
+    // The creator's tables are edited only while they make the script.
+    if (QWidget* creator = page("logic.creator")) {
+        creator->setEnabled(script->method() == LogicScriptPage::Creator);
+        connect(script, &LogicScriptPage::creatorEnabledChanged, creator, &QWidget::setEnabled);
+    }
     if (auto* simulator = qobject_cast<SimulatorPage*>(page("logic.simulator"))) {
         // "Run script" runs what the script page shows; the creator's run keeps
         // the simulator's own source (the tables generated afresh).

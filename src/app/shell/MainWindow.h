@@ -57,6 +57,9 @@ struct MainWindowOptions {
     int fatalLoginPauseMs = 5000;          // after a fatal login answer, before the task ends
     int messageClearMs = 2000;             // a passing status message goes after this
     QString diagramEditorDir;              // the diagram editor's socket folder; empty: the user's runtime folder
+    // The folder whose logic/*.txt hold the logic creator's pick lists; unset:
+    // the first of $DRAVALON_DATA, "data" beside the program and the source tree's that has them all.
+    std::optional<QString> logicListsDir;
 };
 
 class MainWindow : public QMainWindow, protected SessionHost {
@@ -177,6 +180,7 @@ private:
     void loadSettings();
     void saveSettings();
     void loadSmsCentres();
+    void loadLogicLists();
 
     void onConnected(const SessionFacts& facts);
     void onSessionEnded(bool closedByUser);

@@ -4,6 +4,7 @@
 #include "app/pages/ConnectionPage.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
+#include "app/pages/LogicCreatorPage.h"
 #include "app/pages/ZoneEditorPage.h"
 #include "app/pages/LiveViews.h"
 #include "app/pages/OutputConfigPage.h"
@@ -121,6 +122,9 @@ const std::vector<PageEntry>& entries()
          [](PageContext& ctx) { return new HumidityPage(ctx); }},
         {"automation.shutters", "automation", "DM_UI_PAGE_SHUTTERS", "", {Sec::SHUTT, Sec::OUT},
          [](PageContext& ctx) { return new ShuttersPage(ctx); }},
+        // Logic processor.
+        {"logic.creator", "logic", "DM_UI_PAGE_LOGIC_CREATOR", "", {Sec::LOGBIN},
+         [](PageContext& ctx) { return new LogicCreatorPage(ctx); }},
         {"logic.script", "logic", "DM_UI_PAGE_LOGIC_SCRIPT", "", {Sec::LOGTXT, Sec::LOGBIN},
          [](PageContext& ctx) { return new LogicScriptPage(ctx); }},
         {"logic.simulator", "logic", "DM_UI_PAGE_SIMULATOR", "", {}, [](PageContext& ctx) { return new SimulatorPage(ctx); }},

@@ -5,6 +5,7 @@
 #include "core/config/FieldBuilders.h"
 #include "core/config/FieldTablesComm.h"
 #include "core/config/FieldTablesDevices.h"
+#include "core/config/FieldTablesLogic.h"
 #include "core/config/FieldTablesModules.h"
 #include "core/config/Layout.h"
 
@@ -258,7 +259,6 @@ constexpr RecordDef kTimer{"timer", layout::timer::RecordSize, kTimerFields, kTi
 DM_BLOCK(Dpg1, DPG1)
 DM_BLOCK(Logtxt, LOGTXT)
 DM_BLOCK(Screen, SCREEN)
-DM_BLOCK(Logbin, LOGBIN)
 DM_BLOCK(MDxt1, M_DXT1)
 DM_BLOCK(MDxt2, M_DXT2)
 DM_BLOCK(MDxt3, M_DXT3)
@@ -291,7 +291,7 @@ const SectionTable kTables[] = {
     {Sec::TERMOST, "thermostat", &thermostatRecord(), 0, "DM_F_SEC_TERMOST", true},
     {Sec::SCREEN, "screen", &kScreen, 0, "DM_F_SEC_SCREEN", false},
     {Sec::NAPIS, "texts", &kTextsRecord, 0, "DM_F_SEC_NAPIS", true},
-    {Sec::LOGBIN, "logbin", &kLogbin, 0, "DM_F_SEC_LOGBIN", false},
+    {Sec::LOGBIN, "logbin", &logbinRecord(), 0, "DM_F_SEC_LOGBIN", true},
     {Sec::M_DXT1, "m_dxt1", &kMDxt1, 0, "DM_F_SEC_M_DXT1", false},
     {Sec::M_DXT2, "m_dxt2", &kMDxt2, 0, "DM_F_SEC_M_DXT2", false},
     {Sec::M_DXT3, "m_dxt3", &kMDxt3, 0, "DM_F_SEC_M_DXT3", false},

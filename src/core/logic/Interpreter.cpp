@@ -921,6 +921,59 @@ void Interpreter::readArguments(int32_t* values, int count)
     }
 }
 
+// The panel's own functions (arming, hints, SMS) that a run here cannot
+// perform. The syntax check accepts them with any strings and expressions
+// as arguments, since the panel runs them; a run stops at them with error 8.
+bool Interpreter::panelOnlyCall()
+{
+    static constexpr std::string_view kPanelOnly[] = {"armf", "armn", "disarm", "hint", "sms"};
+    if (std::find(std::begin(kPanelOnly), std::end(kPanelOnly), std::string_view(tok_.text)) == std::end(kPanelOnly))
+        return false;
+    next();
+    if (halt_)
+        return true;
+    if (!tok_.is('(')) {
+        fail(logic::ParenthesesExpected);
+        return true;
+    }
+    next();
+    if (halt_)
+        return true;
+    if (tok_.is(')')) {
+        requireSemicolonAhead();
+        return true;
+    }
+    for (;;) {
+        if (tok_.is(')') || tok_.is(',') || tok_.kind == Kind::End) {
+            fail(logic::SyntaxError);
+            return true;
+        }
+        if (tok_.kind == Kind::String) {
+            next();
+        } else {
+            putBack();
+            int32_t ignored = 0;
+            evalExpression(ignored);
+            if (halt_)
+                return true;
+            next();
+        }
+        if (halt_)
+            return true;
+        if (tok_.is(')'))
+            break;
+        if (!tok_.is(',')) {
+            fail(logic::ParenthesesExpected);
+            return true;
+        }
+        next();
+        if (halt_)
+            return true;
+    }
+    requireSemicolonAhead();
+    return true;
+}
+
 bool Interpreter::builtin(int32_t& value)
 {
     int id = -1;
@@ -931,7 +984,7 @@ bool Interpreter::builtin(int32_t& value)
         }
     }
     if (id < 0)
-        return false;
+        return checking_ && panelOnlyCall();
     value = 0;
     const bool live = !checking_;
     auto inRange = [&](int32_t n, int lo, int hi) {

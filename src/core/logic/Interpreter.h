@@ -161,6 +161,7 @@ private:
     void evalPrimary(int32_t& value);
     void atom(int32_t& value);
     bool builtin(int32_t& value);
+    bool panelOnlyCall();
     void readArguments(int32_t* values, int count);
     void requireSemicolonAhead();
     void callFunction(int index);

@@ -76,7 +76,15 @@ TEST(FieldTables, KeysFindTheirFieldsAndTheLayoutOfTheRecords)
         {"monitoring.inputs_failure_end", Sec::GPRSCFG, 224},
         {"texts.ntp_host", Sec::NAPIS, 809},
         {"texts.phone_book[8].name", Sec::NAPIS, 1444 + 7 * 21},
-        {"logbin.bytes", Sec::LOGBIN, 0},
+        {"logbin.start[8].text_slot", Sec::LOGBIN, 7 * 40 + 38},
+        {"logbin.rules[3].condition_2_a2", Sec::LOGBIN, 324 + 2 * 520 + 12},
+        {"logbin.rules[3].condition_4_link", Sec::LOGBIN, 324 + 2 * 520 + 35},
+        {"logbin.rules[10].else[4].a8", Sec::LOGBIN, 324 + 9 * 520 + 356 + 3 * 40 + 32},
+        {"logbin.rules[1].else_rows", Sec::LOGBIN, 324 + 518},
+        {"logbin.rule_count", Sec::LOGBIN, 5524},
+        {"logbin.texts[1].text", Sec::LOGBIN, 5528 + 31},
+        {"logbin.comments[10].text", Sec::LOGBIN, 5838 + 9 * 21},
+        {"logbin.relays[20].time_s", Sec::LOGBIN, 6052 + 19 * 8 + 4},
     };
     for (const Case& c : cases) {
         const Lookup l = findField(c.key);
@@ -87,7 +95,8 @@ TEST(FieldTables, KeysFindTheirFieldsAndTheLayoutOfTheRecords)
     }
     for (const char* bad : {"inputs[0].name", "inputs[33].name", "inputs.name", "zones[1].nope", "inputs[1]",
                             "inputs[1].violation", "timers[1].moments[21].hour", "options[1].impulse_line", "x.y",
-                            "inputs[1x].name", "", "inputs[1].name.more"}) {
+                            "inputs[1x].name", "", "inputs[1].name.more", "logbin.texts[10].text",
+                            "logbin.bytes"}) {
         const Lookup l = findField(bad);
         EXPECT_FALSE(l.ref) << bad;
         EXPECT_FALSE(l.error.empty()) << bad;

@@ -425,6 +425,16 @@ TEST(Interpreter, SyntaxCheckWalksEveryBranchWithoutRunning)
                              "main(){\rgbenv();\rwhile(1){\rx=fact(5);\rseto(1,x>3);\rwait(100);\r}\r}";
     EXPECT_TRUE(checkSyntax(good).ok);
     EXPECT_TRUE(checkSyntax(good).text.empty());
+    // The panel's own functions pass the check; a run here stops at them.
+    const std::string panel = "int x;\rmain(){\rARMF(1);\rDISARM(x+1);\rHINT(\"Drzwi\",x);\rSMS(\"15\");\rarmn(2);\r}";
+    EXPECT_TRUE(checkSyntax(panel).ok) << checkSyntax(panel).text;
+    Session p;
+    const RunResult stopped = run(p, panel);
+    EXPECT_EQ(stopped.status, RunStatus::Error);
+    EXPECT_EQ(stopped.error.number, logic::FunctionUndefined);
+    EXPECT_EQ(stopped.error.line, 3);
+    for (const char* bad : {"main(){\rSMS\"x\";\r}", "main(){\rHINT(\"x\",);\r}", "main(){\rARMF(1)\r}"})
+        EXPECT_FALSE(checkSyntax(bad).ok) << bad;
     const SyntaxCheck tooLong = checkSyntax(std::string(2048, ' '), Lang::English);
     EXPECT_FALSE(tooLong.ok);
     EXPECT_EQ(tooLong.text, "Script longer than 2047 characters");
