@@ -131,7 +131,10 @@ std::vector<uint8_t> encodeScriptFile(std::string_view script)
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-int methodOnLoad(std::string_view stored, std::string_view generated) { return stored == generated ? 0 : 1; }
+int methodOnLoad(std::string_view stored, std::string_view generated)
+{
+    return stored.empty() || stored == generated ? 0 : 1;
+}
 
 void markDrivenOutputs(WorkingRecords& records, std::string_view script)
 {

@@ -72,8 +72,8 @@ inline constexpr std::size_t kScriptFileReadLimit = 64 * 1024;
 std::string_view scriptFileProblemKey(ScriptFileProblem problem);
 
 // The creation method a loaded configuration starts with: 0 (the creator)
-// when LOGTXT holds what the creator tables generate, or both are empty;
-// otherwise 1 (the text editor), so no script is lost.
+// when LOGTXT is empty (there is no script to lose) or holds what the
+// creator tables generate; otherwise 1 (the text editor), so no script is lost.
 int methodOnLoad(std::string_view stored, std::string_view generated);
 
 // The outputs' "logic processor" source bit as the script drives them: set

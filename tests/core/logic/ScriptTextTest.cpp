@@ -155,7 +155,7 @@ TEST(ScriptText, RemainingFiguresAndTheMethodOnLoad)
     EXPECT_EQ(methodOnLoad("", ""), 0);
     EXPECT_EQ(methodOnLoad("main(){\r};\r", "main(){\r};\r"), 0);
     EXPECT_EQ(methodOnLoad("main(){\r};\r", ""), 1);
-    EXPECT_EQ(methodOnLoad("", "main(){\r};\r"), 1);
+    EXPECT_EQ(methodOnLoad("", "main(){\r};\r"), 0); // no script to lose
 }
 
 // A script that drives no output takes the mark off every output and
