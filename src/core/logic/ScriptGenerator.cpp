@@ -395,6 +395,11 @@ std::string Generator::run()
         body += "\r";
     }
     body += outputWrites(body);
+    // Tables that say nothing make no script: an empty LOGTXT, as the panel
+    // keeps it when it has no logic, rather than an idle loop that would show
+    // as a change on every write.
+    if (start.empty() && body.empty())
+        return {};
     body += "};\r};\r";
 
     // 8: declarations of every variable used, start values included.

@@ -118,7 +118,9 @@ TEST(ScriptGenerator, UnsetChoicesMarkTheScriptIncomplete)
         EXPECT_FALSE(g.complete) << g.text;
         EXPECT_NE(g.text.find("----"), std::string::npos);
     }
+    // Empty tables make no script at all (LOGTXT stays empty, no idle loop).
     EXPECT_TRUE(generateScript(Tables().bin, shippedLists()).complete);
+    EXPECT_EQ(generateScript(Tables().bin, shippedLists()).text, "");
 
     // Whatever a file holds, the generator stays within the tables and the lists.
     for (unsigned seed = 1; seed <= 30; ++seed) {
@@ -127,7 +129,7 @@ TEST(ScriptGenerator, UnsetChoicesMarkTheScriptIncomplete)
         for (uint8_t& b : bin)
             b = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : rng() % 12);
         const GeneratedScript g = generateScript(bin, shippedLists());
-        EXPECT_TRUE(g.text.ends_with("};\r};\r")) << seed;
+        EXPECT_TRUE(g.text.empty() || g.text.ends_with("};\r};\r")) << seed;
     }
 }
 
