@@ -24,6 +24,8 @@
 
 #include <algorithm>
 
+#include <algorithm>
+
 namespace dm::app {
 
 using logic::Grid;
@@ -389,6 +391,10 @@ void LogicCreatorPage::fillGrid(Grid g)
         placeButtons(grid, r, n, logic::maxRows(g), [this, g](int at, bool add) { changeRows(g, at, add); });
     }
     grid->resizeColumnsToContents();
+    // Room for a pick list's arrow beside "----" or "I12".
+    const int least = grid->fontMetrics().horizontalAdvance(QStringLiteral("M16 ")) + 24;
+    for (int c = 1; c <= logic::columnCount(g); ++c)
+        grid->setColumnWidth(c, std::max(grid->columnWidth(c), least));
 }
 
 void LogicCreatorPage::cellEdited(Grid g, int row, int column, const QString& text)
