@@ -9,6 +9,10 @@
 #include "app/widgets/ScriptEditor.h"
 
 #include "core/config/ConfigFile.h"
+#include "sim/VirtualPanel.h"
+#include "app/shell/DemoPanel.h"
+#include "core/config/Fields.h"
+#include "core/logic/Creator.h"
 #include "core/config/FactoryDefaults.h"
 #include "core/logic/ScriptText.h"
 #include "core/text/TextCodec.h"
@@ -25,6 +29,8 @@
 #include <QTextBlock>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <tuple>
 
 #include <memory>
 
@@ -323,6 +329,48 @@ private slots:
         w->writeCommand();
         QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 60000);
         QCOMPARE(w->reviews.size(), 2);
+    }
+
+    // The creator's tables reach the panel as the script they make: a write
+    // in the creator method puts the generated text in LOGTXT and marks the
+    // output it drives as run by the logic processor.
+    void creatorScriptIsWrittenToThePanel()
+    {
+        auto w = makeWindow();
+        auto* page = scriptPage(*w);
+        QVERIFY(page);
+        QCOMPARE(page->method(), LogicScriptPage::Creator);
+        w->editing().apply(QStringLiteral("rule"), [](WorkingRecords& r) {
+            const auto bin = r[Sec::LOGBIN];
+            const auto& lists = logic::vocabulary();
+            for (const auto& [g, column, text] : {std::tuple{logic::Grid::Conditions, 0, "I1"},
+                                                  {logic::Grid::Conditions, 1, "=="}, {logic::Grid::Conditions, 2, "1"},
+                                                  {logic::Grid::Then, 0, "O1"}, {logic::Grid::Then, 1, "="},
+                                                  {logic::Grid::Then, 2, "1"}})
+                QVERIFY(!logic::setCell(bin, g, 0, 0, column, text, lists));
+        });
+        QList<int> written;
+        connect(&w->session(), &SessionController::configurationWritten, this, [&](int r) { written << r; });
+        w->connectCommand();
+        QTRY_VERIFY_WITH_TIMEOUT(w->isConnected(), 15000);
+        w->writeCommand();
+        QTRY_COMPARE_WITH_TIMEOUT(written.size(), 1, 60000);
+
+        const std::string expected = logic::generateScript(w->config().records()[Sec::LOGBIN], logic::vocabulary()).text;
+        QVERIFY(expected.find("if(I1==1){\rO1=1;\r};\r") != std::string::npos);
+        QVERIFY(expected.find("seto(1,O1);\r") != std::string::npos);
+        ConfigDatabase image = w->demoPanel()->panel().image();
+        std::vector<uint8_t> logtxt(2048);
+        QVERIFY(image.getSection("LOGTXT", logtxt));
+        QCOMPARE(logic::scriptOf(logtxt), expected);
+        std::vector<uint8_t> out(w->config().records()[Sec::OUT].size());
+        QVERIFY(image.getSection("OUT", out));
+        WorkingRecords panel;
+        std::ranges::copy(out, panel[Sec::OUT].begin());
+        for (int n : {1, 2}) {
+            const auto ref = fields::findField(fields::itemKey("outputs", n, "logic_processor")).ref;
+            QCOMPARE(fields::getValue(panel, *ref), fields::Value(n == 1));
+        }
     }
 
     // The diagram editor: not startable is said and the method stays as it
