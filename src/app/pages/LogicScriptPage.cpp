@@ -448,20 +448,30 @@ std::optional<std::string> LogicScriptPage::scriptForRun() const
 
 // ---------------------------------------------------------------- files
 
-void LogicScriptPage::saveClicked()
+// The file dialog of both script buttons: "logika.txt" proposed in the folder
+// used last; the chosen path, or empty when cancelled.
+QString LogicScriptPage::askScriptFile(const QString& caption, bool save, const QStringList& filters)
 {
-    QFileDialog dialog(this, ui("DM_UI_SCRIPT_SAVE"));
-    dialog.setAcceptMode(QFileDialog::AcceptSave);
-    dialog.setFileMode(QFileDialog::AnyFile);
-    dialog.setNameFilter(ui("IDS_739") + QStringLiteral(" (*.txt)"));
+    QFileDialog dialog(this, caption);
+    dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    dialog.setNameFilters(filters);
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (!lastFolder_.isEmpty())
         dialog.setDirectory(lastFolder_);
     dialog.selectFile(QString::fromLatin1(kProposedName));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
-        return;
+        return {};
     const QString path = dialog.selectedFiles().constFirst();
     lastFolder_ = QFileInfo(path).absolutePath();
+    return path;
+}
+
+void LogicScriptPage::saveClicked()
+{
+    const QString path = askScriptFile(ui("DM_UI_SCRIPT_SAVE"), true, {ui("IDS_739") + QStringLiteral(" (*.txt)")});
+    if (path.isEmpty())
+        return;
     const std::vector<uint8_t> bytes = logic::encodeScriptFile(editorScript());
     const std::string error =
         writeFileAtomically(std::filesystem::path(QFile::encodeName(path).toStdString()), bytes, {.ownerOnly = false});
@@ -474,18 +484,11 @@ void LogicScriptPage::saveClicked()
 
 void LogicScriptPage::loadClicked()
 {
-    QFileDialog dialog(this, ui("DM_UI_SCRIPT_LOAD"));
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    dialog.setNameFilters({ui("IDS_818") + QStringLiteral(" (*.txt)"), ui("DM_UI_SCRIPT_ALL_FILES") + QStringLiteral(" (*)")});
-    dialog.setDefaultSuffix(QStringLiteral("txt"));
-    if (!lastFolder_.isEmpty())
-        dialog.setDirectory(lastFolder_);
-    dialog.selectFile(QString::fromLatin1(kProposedName));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+    const QString path = askScriptFile(ui("DM_UI_SCRIPT_LOAD"), false,
+                                       {ui("IDS_818") + QStringLiteral(" (*.txt)"),
+                                        ui("DM_UI_SCRIPT_ALL_FILES") + QStringLiteral(" (*)")});
+    if (path.isEmpty())
         return;
-    const QString path = dialog.selectedFiles().constFirst();
-    lastFolder_ = QFileInfo(path).absolutePath();
     const logic::ScriptFileText read = logic::readScriptFile(std::filesystem::path(QFile::encodeName(path).toStdString()));
     if (read.problem != logic::ScriptFileProblem::None) {
         QString text = ui(logic::scriptFileProblemKey(read.problem)) + QStringLiteral("\n") + path;

@@ -77,6 +77,7 @@ private:
     void generateClicked();
     void saveClicked();
     void loadClicked();
+    QString askScriptFile(const QString& caption, bool save, const QStringList& filters);
     bool startDiagramEditor(QString& reason);
     void edited();
     void runCheck();

@@ -40,26 +40,18 @@ constexpr int kSpeeds[] = {1, 10, 60};
 
 QIcon lampIcon(bool on)
 {
-    static const QIcon icons[2] = {[] {
-                                       QPixmap p(14, 14);
-                                       p.fill(Qt::transparent);
-                                       QPainter g(&p);
-                                       g.setRenderHint(QPainter::Antialiasing);
-                                       g.setPen(QColor(90, 90, 90));
-                                       g.setBrush(QColor(200, 200, 200));
-                                       g.drawEllipse(1, 1, 12, 12);
-                                       return QIcon(p);
-                                   }(),
-                                   [] {
-                                       QPixmap p(14, 14);
-                                       p.fill(Qt::transparent);
-                                       QPainter g(&p);
-                                       g.setRenderHint(QPainter::Antialiasing);
-                                       g.setPen(QColor(0, 100, 0));
-                                       g.setBrush(QColor(40, 200, 40));
-                                       g.drawEllipse(1, 1, 12, 12);
-                                       return QIcon(p);
-                                   }()};
+    const auto lamp = [](QColor rim, QColor fill) {
+        QPixmap p(14, 14);
+        p.fill(Qt::transparent);
+        QPainter g(&p);
+        g.setRenderHint(QPainter::Antialiasing);
+        g.setPen(rim);
+        g.setBrush(fill);
+        g.drawEllipse(1, 1, 12, 12);
+        return QIcon(p);
+    };
+    static const QIcon icons[2] = {lamp(QColor(90, 90, 90), QColor(200, 200, 200)),
+                                   lamp(QColor(0, 100, 0), QColor(40, 200, 40))};
     return icons[on ? 1 : 0];
 }
 
