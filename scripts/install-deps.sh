@@ -8,12 +8,16 @@ DM_PACKAGES=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
   # libraries
   qt6-base-dev qt6-serialport-dev
+  # QR codes for the mobile application
+  libqrcodegencpp-dev
   # Qt's own texts (dialog buttons, file dialogs) in Polish and Slovak
   qt6-translations-l10n
   # a font for the window when it draws without a desktop (tests, screenshots)
   fonts-dejavu-core
   # real peers of the tests
   lrzsz
+  # reads back the QR codes the program draws
+  zbar-tools
   # a locale with a decimal comma (generated below), for the number-format test
   locales
   # tests and benchmarks

@@ -78,6 +78,7 @@ int cmdEvents(const Context& ctx);
 int cmdEraseEvents(const Context& ctx);
 int cmdDecodeEvents(const Context& ctx);
 int cmdDiscover(const Context& ctx);
+int cmdQr(const Context& ctx);
 int cmdExport(const Context& ctx);
 int cmdImport(const Context& ctx);
 int cmdGet(const Context& ctx);

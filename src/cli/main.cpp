@@ -63,6 +63,8 @@ struct Command {
 const Command kCommands[] = {
     {"check", "check FILE.rpn", "verify a configuration file (exit 0 valid, 1 invalid)", cmdCheck},
     {"dump", "dump FILE.rpn [--json]", "show the file's header, versions, board ID, sections and CRC", cmdDump},
+    {"qr", "qr FILE.rpn -o CODE.png [--ip A.B.C.D]",
+     "the object-data QR code for the mobile application (holds the TCP/IP key and the board ID)", cmdQr},
     {"resave", "resave IN.rpn OUT.rpn", "load a configuration file and save it again", cmdResave},
     {"new", "new -o FILE.rpn [--lang pl|en|sk]",
      "save a new configuration with the factory defaults", cmdNew},

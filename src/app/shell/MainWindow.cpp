@@ -1,6 +1,8 @@
 #include "app/shell/MainWindow.h"
 
 #include "app/dialogs/LineDetectionWindow.h"
+#include "app/dialogs/MobileQrWindows.h"
+#include "core/config/editors/CommEditors.h"
 #include "app/dialogs/ModulesWindow.h"
 #include "app/dialogs/NumberingWindow.h"
 #include "app/pages/ConfigLabels.h"
@@ -277,6 +279,12 @@ void MainWindow::buildActions()
     searchAct_->setCheckable(true);
     readAfterAct_ = new QAction(this);
     readAfterAct_->setCheckable(true);
+    objectDataAct_ = new QAction(this);
+    objectDataAct_->setObjectName(QStringLiteral("appsettings"));
+    connect(objectDataAct_, &QAction::triggered, this, &MainWindow::openObjectData);
+    storeLinksAct_ = new QAction(this);
+    storeLinksAct_->setObjectName(QStringLiteral("QRCodeAPKButton"));
+    connect(storeLinksAct_, &QAction::triggered, this, &MainWindow::openStoreLinks);
     checkUpdatesAct_ = new QAction(this);
     checkUpdatesAct_->setCheckable(true);
     const auto& s = settings_->raw();
@@ -351,6 +359,9 @@ void MainWindow::buildMenus()
     panelMenu_->addSeparator();
     panelMenu_->addAction(searchAct_);
     panelMenu_->addAction(readAfterAct_);
+    panelMenu_->addSeparator();
+    panelMenu_->addAction(objectDataAct_);
+    panelMenu_->addAction(storeLinksAct_);
 
     languageMenu_ = menuBar()->addMenu(QString());
     languageMenu_->addAction(polishAct_);
@@ -548,6 +559,12 @@ void MainWindow::retranslate()
     writeAct_->setToolTip(ui("DM_UI_WRITE_HINT"));
     searchAct_->setText(ui("DM_UI_SEARCH_MODULES"));
     readAfterAct_->setText(ui("DM_UI_READ_AFTER_CONNECT"));
+    objectDataAct_->setText(ui("DM_UI_QR_OBJECT_MENU"));
+    storeLinksAct_->setText(ui("DM_UI_QR_STORES_MENU"));
+    if (objectDataWindow_)
+        objectDataWindow_->retranslate();
+    if (storeLinksWindow_)
+        storeLinksWindow_->retranslate();
     languageMenu_->setTitle(ui("DM_UI_MENU_LANGUAGE"));
     polishAct_->setText(ui("DM_UI_POLISH"));
     englishAct_->setText(ui("DM_UI_ENGLISH"));
@@ -1162,6 +1179,45 @@ ModulesWindow* MainWindow::modulesWindow() const { return modulesWindow_; }
 
 LineDetectionWindow* MainWindow::lineDetectionWindow() const { return lineWindow_; }
 
+ObjectDataWindow* MainWindow::openObjectData()
+{
+    if (!objectDataWindow_)
+        objectDataWindow_ = new ObjectDataWindow(
+            [this] {
+                const editors::GsmState gsm = editors::showGsm(editing_->config().records());
+                ObjectData d;
+                d.pairing.tcpKey = connection_->tcpKeyField()->text().toStdString();
+                d.pairing.simNumber = gsm.simNumber;
+                d.pairing.boardId = connection_->boardIdField()->text().toStdString();
+                if (lastIp_ != std::array<uint8_t, 4>{})
+                    d.pairing.ipAddress = ipAddressText(lastIp_, {});
+                d.pairing.objectName = gsm.objectName;
+                d.bridgeEnabled = gsm.serverEnabled;
+                return d;
+            },
+            this);
+    objectDataWindow_->show();
+    objectDataWindow_->raise();
+    return objectDataWindow_;
+}
+
+StoreLinksWindow* MainWindow::openStoreLinks()
+{
+    if (!storeLinksWindow_) {
+        // [Mobile] in the settings may point at other store pages.
+        const auto& s = settings_->raw();
+        const auto url = [&s](const char* key, std::string_view fallback) {
+            const QString v = s.value(QLatin1String(key)).toString().trimmed();
+            return v.startsWith(QLatin1String("https://")) ? v.toStdString() : std::string(fallback);
+        };
+        storeLinksWindow_ = new StoreLinksWindow(url("Mobile/GooglePlay", kDefaultGooglePlayUrl),
+                                                 url("Mobile/AppStore", kDefaultAppStoreUrl), this);
+    }
+    storeLinksWindow_->show();
+    storeLinksWindow_->raise();
+    return storeLinksWindow_;
+}
+
 // The modules page comes with its own branch; its commands are found by
 // name, so either side can be merged first.
 void MainWindow::connectModuleCommands()
@@ -1182,7 +1238,10 @@ void MainWindow::connectModuleCommands()
         connect(inputs, &InputEditorPage::lineDetectionRequested, this, &MainWindow::openLineDetection);
     // The detection works on the measurements of the last status record.
     connect(session_.get(), &SessionController::statusUpdated, this,
-            [this](const PanelStatus& status, const QString&) { setLineMeasurements(status.lines); });
+            [this](const PanelStatus& status, const QString&) {
+                setLineMeasurements(status.lines);
+                lastIp_ = status.network.ip;
+            });
     connect(session_.get(), &SessionController::linkLost, this, [this] { setLineMeasurements(std::nullopt); });
     connect(session_.get(), &SessionController::ended, this, [this] { setLineMeasurements(std::nullopt); });
 }

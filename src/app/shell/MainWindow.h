@@ -36,6 +36,9 @@ class QUrl;
 
 namespace dm::app {
 
+class ObjectDataWindow;
+class StoreLinksWindow;
+
 class DemoPanel;
 class DiagramEditorBridge;
 class LanScanner;
@@ -140,6 +143,9 @@ public slots:
     void editInputNumbering();
     void editOutputNumbering();
     void openLineDetection();
+    // The QR code windows of the mobile application.
+    ObjectDataWindow* openObjectData();
+    StoreLinksWindow* openStoreLinks();
 
 signals:
     void sessionConnected();
@@ -239,6 +245,8 @@ private:
     QAction* writeAct_ = nullptr;
     QAction* searchAct_ = nullptr;
     QAction* readAfterAct_ = nullptr;
+    QAction* objectDataAct_ = nullptr;
+    QAction* storeLinksAct_ = nullptr;
     QAction* checkUpdatesAct_ = nullptr;
     QAction* manualAct_ = nullptr;
     QAction* homeAct_ = nullptr;
@@ -268,6 +276,9 @@ private:
     QPointer<ModulesWindow> modulesWindow_;
     QPointer<LineDetectionWindow> lineWindow_;
     std::optional<std::array<uint16_t, 32>> lastLines_; // of the last status record
+    std::array<uint8_t, 4> lastIp_{}; // the panel's address in the last status record; zero: none
+    QPointer<ObjectDataWindow> objectDataWindow_;
+    QPointer<StoreLinksWindow> storeLinksWindow_;
 
     QTimer showTimer_;
     QTimer popupTimer_;
