@@ -671,8 +671,6 @@ std::string exportJson(const Configuration& config, bool redact)
         }
     }
     w.close('}');
-    w.key("screen_image");
-    appendHex(w.out, config.screen());
     w.close('}');
     w.out += '\n';
     return std::move(w.out);
@@ -718,7 +716,6 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
     std::memcpy(&napisRecord[napis::NtpHost], records.ntpHost().data(), napis::NtpHostSize);
     PanelVersions versions = config.panelVersions();
     BoardId boardId = config.boardId();
-    ScreenImage screen = config.screen();
     Importer in(records, lang, result);
 
     auto byteValue = [&](const QJsonValue& v, const std::string& path, uint8_t& out) {
@@ -774,7 +771,9 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
                 in.error("screen_image", formatKey("DM_JSON_HEX", lang, {static_cast<int>(kScreenImageSize * 2)}));
                 continue;
             }
-            std::memcpy(screen.data(), bytes->data(), kScreenImageSize);
+            // Older exports carry the screen image as one block; the
+            // touch_screens section, read after it, refines it.
+            std::memcpy(records[Sec::TOUCH_SCREENS].data(), bytes->data(), kScreenImageSize);
         } else if (key == QLatin1String("sections")) {
             if (!v.isObject()) {
                 in.errorKey("sections", "DM_JSON_EXPECT_OBJECT");
@@ -803,7 +802,6 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
     config.records() = std::move(records);
     config.panelVersions() = versions;
     config.boardId() = boardId;
-    config.screen() = screen;
     // The versions go into the database header, which a pack leaves alone.
     config.resetDatabase();
     return result;

@@ -196,7 +196,7 @@ std::size_t printChanges(const Context& ctx, const Configuration& before, const 
                          bool screens)
 {
     const std::vector<fields::FieldChange> changes = fields::diffRecords(before.records(), after.records());
-    const bool screenDiffers = screens && before.screen() != after.screen();
+    const bool screenDiffers = screens && before.screenImage() != after.screenImage();
     const std::size_t count = changes.size() + (screenDiffers ? 1 : 0);
     // Passwords and keys are named, never shown: the list goes to terminals and logs.
     const auto secret = [](const fields::FieldChange& c) { return (c.field.def->options & fields::Secret) != 0; };

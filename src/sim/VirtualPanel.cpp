@@ -769,7 +769,7 @@ RpnResult VirtualPanel::loadConfiguration(const std::filesystem::path& path, con
     }
     std::lock_guard lock(mutex_);
     model_.setImage(config.database());
-    model_.screens = config.screen();
+    model_.screens = config.screenImage();
     if (takeBoardId && isAlnumId(config.boardId()))
         model_.identity.boardId = config.boardId();
     return r;

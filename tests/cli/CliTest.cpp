@@ -307,7 +307,7 @@ TEST_F(CliTest, NewSavesAFactoryConfiguration)
     EXPECT_FALSE(std::ranges::equal(key1, key2));
     std::ranges::copy(key1, key2.begin());
     EXPECT_TRUE(en1.records() == en2.records());
-    EXPECT_EQ(en1.screen(), en2.screen());
+    EXPECT_EQ(en1.screenImage(), en2.screenImage());
 }
 
 TEST_F(CliTest, NewTakesSettingsAndFailsCleanly)

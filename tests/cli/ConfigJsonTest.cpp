@@ -86,8 +86,6 @@ void randomConfiguration(Configuration& c, std::mt19937& rng)
     }
     for (auto& b : c.boardId())
         b = static_cast<uint8_t>(pick(0, 3) == 0 ? 0 : pick(0, 255));
-    for (auto& b : c.screen())
-        b = static_cast<uint8_t>(pick(0, 255));
     c.panelVersions() = {static_cast<uint8_t>(pick(0, 255)), static_cast<uint8_t>(pick(0, 255)), 26};
     // The header carries the versions; a pack does not write them.
     c.resetDatabase();
@@ -278,7 +276,7 @@ TEST(ConfigJson, AnyJsonIsRefusedCleanlyAndLeavesTheBase)
         ASSERT_FALSE(r.ok());
         EXPECT_EQ(r.errors.front().rfind(c.expected, 0), 0u) << r.errors.front();
         EXPECT_TRUE(target.records() == base.records());
-        EXPECT_EQ(target.screen(), base.screen());
+        EXPECT_EQ(target.screenImage(), base.screenImage());
     }
 
     // Every error is collected, up to a bound; the rest are counted.
@@ -308,5 +306,5 @@ TEST(ConfigJson, AnImportAppliesOnlyTheKeysPresent)
     EXPECT_EQ(keys, (std::vector<std::string>{"inputs[3].name", "inputs[3].violation.text", "options.counter_reset_s"}));
     const BoardId id{'A', 'B', 0, 0xFF};
     EXPECT_EQ(c.boardId(), id);
-    EXPECT_EQ(c.screen(), before.screen());
+    EXPECT_EQ(c.screenImage(), before.screenImage());
 }

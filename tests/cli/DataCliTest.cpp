@@ -244,8 +244,9 @@ TEST_F(DataCliTest, ImportRefusesADamagedDocumentAndWritesNothing)
     std::string twoErrors = doc;
     twoErrors.replace(twoErrors.find("\"name\": \"Input 2\""), 17, "\"name\": 2");
     twoErrors.replace(twoErrors.find("\"counter_reset_s\": 30"), 21, "\"counter_reset_s\": 600");
+    // An older export's screen image, one hex digit pair short.
     std::string badScreen = doc;
-    badScreen.replace(badScreen.find("\"screen_image\": \"") + 17, 2, "");
+    badScreen.insert(badScreen.find("\"sections\""), "\"screen_image\": \"" + std::string(11038, '0') + "\", ");
     const Case cases[] = {
         {"truncated", doc.substr(0, doc.size() / 2), {"not a JSON document"}},
         {"empty", "", {"not a JSON document"}},

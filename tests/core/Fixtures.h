@@ -32,7 +32,7 @@ inline void fillRecords(WorkingRecords& r, unsigned seed)
         b = static_cast<uint8_t>(rng());
 }
 
-inline void fillScreen(ScreenImage& s, unsigned seed)
+inline void fillScreen(std::span<uint8_t> s, unsigned seed)
 {
     std::mt19937 rng(seed);
     for (auto& b : s)
@@ -54,12 +54,12 @@ inline Configuration packedConfig(unsigned seed)
 }
 
 // The file image of a database as given (no pack, no CRC fix-up).
-inline std::vector<uint8_t> rpnOf(const ConfigDatabase& d, const ScreenImage& screen, const BoardId& id,
+inline std::vector<uint8_t> rpnOf(const ConfigDatabase& d, std::span<const uint8_t> screen, const BoardId& id,
                                   const FileCrypto& crypto = FileCrypto::builtin())
 {
     Configuration c;
     c.database() = d;
-    c.screen() = screen;
+    c.setScreen(screen);
     c.boardId() = id;
     return buildConfigurationFile(c, crypto);
 }

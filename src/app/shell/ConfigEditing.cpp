@@ -18,7 +18,7 @@ bool ConfigEditing::apply(const QString& label, const std::function<void(Working
         return false;
     // Which sections: the bytes that differ.
     std::vector<Sec> touched;
-    for (std::size_t i = 0; i < kSectionCount; ++i) {
+    for (std::size_t i = 0; i < kRecordCount; ++i) {
         const Sec s = static_cast<Sec>(i);
         const auto a = before[s];
         const auto b = config_.records()[s];

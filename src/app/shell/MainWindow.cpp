@@ -1113,7 +1113,10 @@ void MainWindow::onConfigurationWritten(int result)
     // while the write ran are still unsaved).
     if (result != rw::Ok || !config_.lastExchanged())
         return;
-    const std::optional<WorkingRecords> held = recordsOf(*config_.lastExchanged());
+    std::optional<WorkingRecords> held = recordsOf(*config_.lastExchanged());
+    // The screen image travels apart from the configuration (its own requests).
+    if (held)
+        std::ranges::copy(config_.screen(), (*held)[Sec::TOUCH_SCREENS].begin());
     if (held && *held == config_.records())
         editing_->markSaved();
 }

@@ -22,6 +22,8 @@
 #include "app/pages/TemperaturePage.h"
 #include "app/pages/AnalogInputPage.h"
 #include "app/pages/SimulatorPage.h"
+#include "app/pages/TouchPanelPage.h"
+#include "app/pages/AppScreenPage.h"
 #include "app/shell/SessionController.h"
 #include "app/shell/StatusBar.h"
 
@@ -128,6 +130,13 @@ const std::vector<PageEntry>& entries()
         {"logic.script", "logic", "DM_UI_PAGE_LOGIC_SCRIPT", "", {Sec::LOGTXT, Sec::LOGBIN},
          [](PageContext& ctx) { return new LogicScriptPage(ctx); }},
         {"logic.simulator", "logic", "DM_UI_PAGE_SIMULATOR", "", {}, [](PageContext& ctx) { return new SimulatorPage(ctx); }},
+        // Touch panels and the mobile application's screen.
+        {"screens.touch", "screens", "DM_UI_PAGE_TOUCH_PANEL", "",
+         {Sec::M_DXT1, Sec::M_DXT2, Sec::M_DXT3, Sec::M_DXT4, Sec::TOUCH_SCREENS, Sec::DEV, Sec::OPT, Sec::INPUT, Sec::OUT,
+          Sec::STREFY, Sec::ANINP},
+         [](PageContext& ctx) { return new TouchPanelPage(ctx); }},
+        {"screens.app", "screens", "DM_UI_PAGE_APP_SCREEN", "", {Sec::SCREEN, Sec::OPT},
+         [](PageContext& ctx) { return new AppScreenPage(ctx); }},
     };
     return list;
 }
@@ -144,6 +153,7 @@ constexpr PageGroup kGroups[] = {
     {"system", "DM_UI_GROUP_SYSTEM"},
     {"automation", "DM_UI_GROUP_AUTOMATION"},
     {"logic", "DM_UI_GROUP_LOGIC"},
+    {"screens", "DM_UI_GROUP_SCREENS"},
 };
 
 std::span<const PageEntry> pageRegistry() { return entries(); }

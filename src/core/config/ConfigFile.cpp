@@ -171,7 +171,7 @@ RpnResult loadConfigurationBytes(Configuration& config, std::span<const uint8_t>
 
     // Every check passed: commit.
     config.records() = std::move(records);
-    config.screen() = contents->screen;
+    config.setScreen(contents->screen);
     config.boardId() = contents->boardId;
     config.panelVersions() = *r.versions;
     config.showAll();

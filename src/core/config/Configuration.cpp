@@ -10,7 +10,7 @@ namespace dm {
 
 std::optional<Sec> sectionByName(std::string_view name)
 {
-    for (std::size_t i = 0; i < kSections.size(); ++i)
+    for (std::size_t i = 0; i < kSectionCount; ++i)
         if (kSections[i].name == name)
             return static_cast<Sec>(i);
     return std::nullopt;
@@ -218,8 +218,8 @@ bool plausibleOldDirectory(const ConfigDatabase& database)
 
 WorkingRecords::WorkingRecords()
 {
-    for (std::size_t i = 0; i < kSectionCount; ++i)
-        recs_[i].assign(kSections[i].size, 0);
+    for (std::size_t i = 0; i < kRecordCount; ++i)
+        recs_[i].assign(sectionDef(static_cast<Sec>(i)).size, 0);
 }
 
 void WorkingRecords::clear()
@@ -228,6 +228,20 @@ void WorkingRecords::clear()
         std::fill(r.begin(), r.end(), 0);
     keyfobs_.fill(0);
     ntpHost_.fill(0);
+}
+
+void Configuration::setScreen(std::span<const uint8_t> image)
+{
+    std::span<uint8_t> to = screen();
+    std::fill(to.begin(), to.end(), 0);
+    std::copy_n(image.begin(), std::min(image.size(), to.size()), to.begin());
+}
+
+ScreenImage Configuration::screenImage() const
+{
+    ScreenImage image{};
+    std::copy_n(screen().begin(), image.size(), image.begin());
+    return image;
 }
 
 std::string versionText(uint8_t tenths)

@@ -45,8 +45,14 @@ enum class Sec : uint8_t {
     INPUT, OUT, TEST, STREFY, SMTP, COMM, OPT, GPRSCFG, TIMR, TEL,
     EMAIL, DEV, ANINP, WIRE, HUMI, M_RQ4, APCFG, EVNT, DPG1, WIFI,
     LOGTXT, TERMOST, SCREEN, NAPIS, LOGBIN, M_DXT1, M_DXT2, M_DXT3, M_DXT4, SHUTT,
+    // Not a section: the touch-panel screen image (image B), kept beside the
+    // sections so that editing, undo and the field tables treat it alike. It
+    // travels in the .rpn file and with requests 74/75, never in the database.
+    TOUCH_SCREENS,
 };
 inline constexpr std::size_t kSectionCount = 30;
+// The sections and the screen image.
+inline constexpr std::size_t kRecordCount = kSectionCount + 1;
 
 struct SectionDef {
     std::string_view name;
@@ -61,8 +67,13 @@ inline constexpr std::array<SectionDef, kSectionCount> kSections{{
     {"LOGTXT", 2048},{"TERMOST", 148}, {"SCREEN", 1032}, {"NAPIS", 1612},  {"LOGBIN", 6216},
     {"M_DXT1", 2920},{"M_DXT2", 2920}, {"M_DXT3", 2920}, {"M_DXT4", 2920}, {"SHUTT", 704},
 }};
+// The screen image's record; its name is never looked up in a database.
+inline constexpr SectionDef kScreenRecord{"(screens)", static_cast<uint16_t>(kScreenImageSize)};
 
-constexpr const SectionDef& sectionDef(Sec s) { return kSections[static_cast<std::size_t>(s)]; }
+constexpr const SectionDef& sectionDef(Sec s)
+{
+    return s == Sec::TOUCH_SCREENS ? kScreenRecord : kSections[static_cast<std::size_t>(s)];
+}
 std::optional<Sec> sectionByName(std::string_view name);
 
 // The parts of NAPIS that have working areas of their own.
@@ -155,7 +166,7 @@ public:
     bool operator==(const WorkingRecords&) const = default;
 
 private:
-    std::array<std::vector<uint8_t>, kSectionCount> recs_;
+    std::array<std::vector<uint8_t>, kRecordCount> recs_;
     std::array<uint8_t, napis::KeyfobsSize> keyfobs_{};
     std::array<uint8_t, napis::NtpHostSize> ntpHost_{};
 };
@@ -204,8 +215,11 @@ public:
     ConfigDatabase& database() { return database_; }
     const ConfigDatabase& database() const { return database_; }
     const ConfigDatabase& previousDatabase() const { return previous_; }
-    ScreenImage& screen() { return screen_; }
-    const ScreenImage& screen() const { return screen_; }
+    // The touch-panel screen image: a working record like the sections.
+    std::span<uint8_t> screen() { return records_[Sec::TOUCH_SCREENS]; }
+    std::span<const uint8_t> screen() const { return records_[Sec::TOUCH_SCREENS]; }
+    void setScreen(std::span<const uint8_t> image);
+    ScreenImage screenImage() const;
     BoardId& boardId() { return boardId_; }
     const BoardId& boardId() const { return boardId_; }
 
@@ -242,7 +256,6 @@ private:
     ConfigDatabase database_;
     ConfigDatabase previous_;
     std::optional<ConfigDatabase> lastExchanged_;
-    ScreenImage screen_{};
     BoardId boardId_{};
     PanelVersions versions_;
     ConfigEditors* editors_ = nullptr;

@@ -39,7 +39,7 @@ void compareArea(uint8_t area, std::span<const uint8_t> a, std::span<const uint8
 std::vector<EditHistory::Patch> EditHistory::compare(const WorkingRecords& before, const WorkingRecords& after)
 {
     std::vector<Patch> out;
-    for (std::size_t s = 0; s < kSectionCount; ++s)
+    for (std::size_t s = 0; s < kRecordCount; ++s)
         compareArea(static_cast<uint8_t>(s), before[static_cast<Sec>(s)], after[static_cast<Sec>(s)], out);
     compareArea(KeyfobArea, before.keyfobs(), after.keyfobs(), out);
     compareArea(NtpArea, before.ntpHost(), after.ntpHost(), out);

@@ -440,7 +440,7 @@ void newConfiguration(Configuration& config, const FactoryOptions& options)
     defaultMonitoring(rec[Sec::GPRSCFG]);
     // 15
     for (std::size_t p = 0; p < 4; ++p)
-        defaultScreenBlock(std::span(config.screen()).subspan(p * kScreenSlotSize, kScreenSlotSize));
+        defaultScreenBlock(config.screen().subspan(p * kScreenSlotSize, kScreenSlotSize));
     // 16
     config.showAll();
 }

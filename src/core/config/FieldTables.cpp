@@ -6,6 +6,7 @@
 #include "core/config/FieldTablesComm.h"
 #include "core/config/FieldTablesDevices.h"
 #include "core/config/FieldTablesLogic.h"
+#include "core/config/FieldTablesScreens.h"
 #include "core/config/FieldTablesModules.h"
 #include "core/config/Layout.h"
 
@@ -258,11 +259,6 @@ constexpr RecordDef kTimer{"timer", layout::timer::RecordSize, kTimerFields, kTi
 
 DM_BLOCK(Dpg1, DPG1)
 DM_BLOCK(Logtxt, LOGTXT)
-DM_BLOCK(Screen, SCREEN)
-DM_BLOCK(MDxt1, M_DXT1)
-DM_BLOCK(MDxt2, M_DXT2)
-DM_BLOCK(MDxt3, M_DXT3)
-DM_BLOCK(MDxt4, M_DXT4)
 #undef DM_BLOCK
 
 // In directory order (the order of Sec).
@@ -289,16 +285,18 @@ const SectionTable kTables[] = {
     {Sec::WIFI, "wifi", &kWifiRecord, 0, "DM_F_SEC_WIFI", true},
     {Sec::LOGTXT, "logtxt", &kLogtxt, 0, "DM_F_SEC_LOGTXT", false},
     {Sec::TERMOST, "thermostat", &thermostatRecord(), 0, "DM_F_SEC_TERMOST", true},
-    {Sec::SCREEN, "screen", &kScreen, 0, "DM_F_SEC_SCREEN", false},
+    {Sec::SCREEN, "screen", &appScreenRecord(), 0, "DM_F_SEC_SCREEN", true},
     {Sec::NAPIS, "texts", &kTextsRecord, 0, "DM_F_SEC_NAPIS", true},
     {Sec::LOGBIN, "logbin", &logbinRecord(), 0, "DM_F_SEC_LOGBIN", true},
-    {Sec::M_DXT1, "m_dxt1", &kMDxt1, 0, "DM_F_SEC_M_DXT1", false},
-    {Sec::M_DXT2, "m_dxt2", &kMDxt2, 0, "DM_F_SEC_M_DXT2", false},
-    {Sec::M_DXT3, "m_dxt3", &kMDxt3, 0, "DM_F_SEC_M_DXT3", false},
-    {Sec::M_DXT4, "m_dxt4", &kMDxt4, 0, "DM_F_SEC_M_DXT4", false},
+    {Sec::M_DXT1, "m_dxt1", &touchPanelRecord(), 0, "DM_F_SEC_M_DXT1", true},
+    {Sec::M_DXT2, "m_dxt2", &touchPanelRecord(), 0, "DM_F_SEC_M_DXT2", true},
+    {Sec::M_DXT3, "m_dxt3", &touchPanelRecord(), 0, "DM_F_SEC_M_DXT3", true},
+    {Sec::M_DXT4, "m_dxt4", &touchPanelRecord(), 0, "DM_F_SEC_M_DXT4", true},
     {Sec::SHUTT, "shutters", &shuttersRecord(), 0, "DM_F_SEC_SHUTT", true},
+    // Not a section: the screen image, one block per touch panel.
+    {Sec::TOUCH_SCREENS, "touch_screens", &touchScreensRecord(), 4, "DM_F_SEC_TOUCH_SCREENS", true},
 };
-static_assert(std::size(kTables) == kSectionCount);
+static_assert(std::size(kTables) == kRecordCount);
 
 } // namespace
 

@@ -57,7 +57,7 @@ protected:
     {
         const Configuration v = victim();
         EXPECT_TRUE(c.records() == v.records());
-        EXPECT_EQ(c.screen(), v.screen());
+        EXPECT_EQ(c.screenImage(), v.screenImage());
         EXPECT_EQ(c.boardId(), v.boardId());
         EXPECT_EQ(c.panelVersions(), v.panelVersions());
     }
@@ -94,7 +94,7 @@ TEST_F(ConfigFileTest, SaveLoadRoundTripAndResaveIsIdentical)
     const RpnResult r = loadConfigurationFile(loaded, path("a.rpn"), FileCrypto::builtin());
     ASSERT_EQ(r.status, RpnStatus::Ok) << rpnStatusName(r.status);
     EXPECT_TRUE(loaded.records() == src.records());
-    EXPECT_EQ(loaded.screen(), src.screen());
+    EXPECT_EQ(loaded.screenImage(), src.screenImage());
     EXPECT_EQ(loaded.boardId(), src.boardId());
     EXPECT_EQ(loaded.panelVersions().soft, 23);
     // After a load the database is cleared and reset.
@@ -551,7 +551,7 @@ TEST_F(ConfigFileTest, EveryMutationOfACheckedByteIsRefused)
     EXPECT_GT(count, 1000u);
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << count << ", first: " << wrong.front();
     EXPECT_TRUE(target.records() == before.records());
-    EXPECT_EQ(target.screen(), before.screen());
+    EXPECT_EQ(target.screenImage(), before.screenImage());
     EXPECT_EQ(target.boardId(), before.boardId());
     EXPECT_EQ(target.panelVersions(), before.panelVersions());
 }

@@ -82,7 +82,7 @@ TEST(FactoryDefaults, TwoNewConfigurationsDifferOnlyInTheirKeys)
     auto bComm = b.records()[Sec::COMM];
     std::ranges::copy(a.records()[Sec::COMM].subspan(13, 17), bComm.begin() + 13);
     EXPECT_TRUE(a.records() == b.records());
-    EXPECT_EQ(a.screen(), b.screen());
+    EXPECT_EQ(a.screenImage(), b.screenImage());
 }
 
 TEST(FactoryDefaults, KeyIsTheRandomBytesInLowercaseHex)
@@ -346,5 +346,5 @@ TEST(FactoryDefaults, NewConfigurationSavesAndLoadsBack)
     fs::remove_all(dir);
     ASSERT_EQ(r.status, RpnStatus::Ok);
     EXPECT_TRUE(loaded.records() == made.records());
-    EXPECT_EQ(loaded.screen(), made.screen());
+    EXPECT_EQ(loaded.screenImage(), made.screenImage());
 }

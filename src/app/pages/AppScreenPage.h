@@ -1,0 +1,18 @@
+// Placeholder: the page is being built.
+#pragma once
+
+#include "app/shell/Page.h"
+
+namespace dm::app {
+
+class AppScreenPage : public Page {
+    Q_OBJECT
+public:
+    explicit AppScreenPage(PageContext& ctx, QWidget* parent = nullptr);
+    void retranslate() override {}
+
+private:
+    PageContext& ctx_;
+};
+
+} // namespace dm::app
