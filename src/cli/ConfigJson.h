@@ -3,8 +3,9 @@
 //   {"format": "dravalon-configuration", "version": 1,
 //    "panel": {"software": 26, "hardware": 10}, "board_id": "...",
 //    "sections": {"inputs": [{"name": "...", "violation": {...}}, ...],
-//                 "options": {...}, "logbin": {"bytes": "hex"}, ...},
-//    "screen_image": "hex"}
+//                 "options": {...}, "touch_screens": [...], ...}}
+// (Older documents carry the screen image as "screen_image": "hex"; it is
+// still read.)
 //
 // Repeated records are arrays in number order, single records objects; every
 // field stands under its key with a readable value (integers, booleans, enum

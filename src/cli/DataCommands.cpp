@@ -195,9 +195,12 @@ bool checkBeforeWrite(const Context& ctx, const Configuration& config, const std
 std::size_t printChanges(const Context& ctx, const Configuration& before, const Configuration& after, bool json,
                          bool screens)
 {
-    const std::vector<fields::FieldChange> changes = fields::diffRecords(before.records(), after.records());
-    const bool screenDiffers = screens && before.screenImage() != after.screenImage();
-    const std::size_t count = changes.size() + (screenDiffers ? 1 : 0);
+    std::vector<fields::FieldChange> changes = fields::diffRecords(before.records(), after.records());
+    // The screen image is listed widget by widget, unless one side is a panel
+    // (read without its screens).
+    if (!screens)
+        std::erase_if(changes, [](const fields::FieldChange& c) { return c.field.section == Sec::TOUCH_SCREENS; });
+    const std::size_t count = changes.size();
     // Passwords and keys are named, never shown: the list goes to terminals and logs.
     const auto secret = [](const fields::FieldChange& c) { return (c.field.def->options & fields::Secret) != 0; };
     if (json) {
@@ -217,9 +220,6 @@ std::size_t printChanges(const Context& ctx, const Configuration& before, const 
             o[QStringLiteral("new_text")] = QString::fromStdString(fields::displayValue(c.field, c.after, ctx.lang));
             list.append(o);
         }
-        if (screenDiffers)
-            list.append(QJsonObject{{QStringLiteral("key"), QStringLiteral("screen_image")},
-                                    {QStringLiteral("label"), QString::fromStdString(text(ctx, "DM_CLI_SCREEN_IMAGE"))}});
         printJson(QJsonDocument(list));
         return count;
     }
@@ -231,8 +231,6 @@ std::size_t printChanges(const Context& ctx, const Configuration& before, const 
             std::cout << fields::displayValue(c.field, c.before, ctx.lang) << " → "
                       << fields::displayValue(c.field, c.after, ctx.lang) << '\n';
     }
-    if (screenDiffers)
-        std::cout << text(ctx, "DM_CLI_SCREEN_IMAGE") << " (screen_image): " << text(ctx, "DM_CLI_DIFFERS") << '\n';
     if (count == 0)
         std::cerr << text(ctx, "DM_CLI_NO_CHANGES") << '\n';
     return count;
