@@ -4,6 +4,7 @@
 #include "core/config/ConfigFile.h"
 #include "core/text/Texts.h"
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -90,12 +91,20 @@ int cmdLogic(const Context& ctx);
 int cmdLogicCheck(const Context& ctx);
 int cmdLogicRun(const Context& ctx);
 int cmdLogicGenerate(const Context& ctx);
+int cmdScreens(const Context& ctx);
+
+// A configuration file loaded, or saved (atomically: all or nothing); false
+// after saying why on standard error.
+bool loadFile(const Context& ctx, const QString& path, Configuration& config);
+bool saveFile(const Context& ctx, const QString& path, Configuration& config);
+// A JSON document from a file or from standard input ("-"), bounded in size.
+bool readDocument(const Context& ctx, const QString& path, QByteArray& out);
 
 // Reads the configuration of the panel the options name into `config`
 // (records, board ID, versions); says on standard error why it could not.
 bool readPanelConfiguration(const Context& ctx, Configuration& config);
 // Prints the fields that differ from `before` to `after`, by label, key and
-// both values (and the screen image, when `screens`); returns how many.
+// both values (the touch panels' screens only when `screens`); returns how many.
 std::size_t printChanges(const Context& ctx, const Configuration& before, const Configuration& after, bool json,
                          bool screens);
 // The check before a configuration is written (file or panel): errors are

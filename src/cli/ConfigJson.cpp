@@ -6,6 +6,7 @@
 #include <QJsonDocument>
 #include <QJsonParseError>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -252,6 +253,40 @@ std::string boardIdString(const BoardId& id)
     return s;
 }
 
+// "sections": every section, or those in `only`; `onlyRecord` (1-based):
+// of repeated records only that one, those before it as {}.
+void writeSections(Writer& w, const WorkingRecords& records, std::span<const Sec> only, bool redact, int onlyRecord = 0)
+{
+    w.key("sections");
+    w.open('{');
+    for (const fields::SectionTable& table : fields::sectionTables()) {
+        if (!only.empty() && std::find(only.begin(), only.end(), table.section) == only.end())
+            continue;
+        w.key(table.key);
+        if (!table.described) {
+            w.open('{');
+            w.key("bytes");
+            appendHex(w.out, records[table.section]);
+            w.close('}');
+        } else if (table.count == 0) {
+            writeRecord(w, records, table.section, *table.record, 0, redact);
+        } else {
+            w.open('[');
+            const uint32_t count = onlyRecord > 0 ? std::min<uint32_t>(static_cast<uint32_t>(onlyRecord), table.count)
+                                                  : table.count;
+            for (uint32_t i = 0; i < count; ++i) {
+                w.next();
+                if (onlyRecord > 0 && i + 1 < count)
+                    w.out += "{}";
+                else
+                    writeRecord(w, records, table.section, *table.record, i * table.record->size, redact);
+            }
+            w.close(']');
+        }
+    }
+    w.close('}');
+}
+
 // ---------------------------------------------------------------- reading
 
 std::optional<std::vector<uint8_t>> parseHex(const QString& s, std::size_t bytes)
@@ -315,28 +350,45 @@ public:
                 errorKey(path, "DM_JSON_EXPECT_OBJECT");
                 return;
             }
-            const QJsonObject o = v.toObject();
-            for (auto it = o.begin(); it != o.end(); ++it) {
-                if (it.key() != QLatin1String("bytes")) {
-                    errorKey(path + "." + keyText(it.key()), "DM_JSON_UNKNOWN_KEY");
-                    continue;
-                }
-                auto target = records_[table.section];
-                const auto bytes = it.value().isString() ? parseHex(it.value().toString(), target.size())
-                                                         : std::nullopt;
-                if (!bytes) {
-                    error(path + ".bytes",
-                          formatKey("DM_JSON_HEX", lang_, {static_cast<int>(target.size() * 2)}));
-                    continue;
-                }
-                std::memcpy(target.data(), bytes->data(), bytes->size());
-            }
+            block(table, v.toObject(), path);
+            return;
+        }
+        // Documents written before the section was described field by field
+        // hold it as one block; they still import.
+        if (v.isObject() && v.toObject().size() == 1 && v.toObject().contains(QLatin1String("bytes"))
+            && !hasField(*table.record, "bytes")) {
+            block(table, v.toObject(), path);
             return;
         }
         repeated(table.section, *table.record, 0, table.count, v, path);
     }
 
 private:
+    static bool hasField(const RecordDef& record, std::string_view key)
+    {
+        return std::any_of(record.fields.begin(), record.fields.end(), [&](const FieldDef& f) { return f.key == key; })
+            || std::any_of(record.children.begin(), record.children.end(),
+                           [&](const fields::Child& c) { return c.key == key; });
+    }
+
+    // {"bytes": "<hex>"}: the whole section.
+    void block(const fields::SectionTable& table, const QJsonObject& o, const std::string& path)
+    {
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            if (it.key() != QLatin1String("bytes")) {
+                errorKey(path + "." + keyText(it.key()), "DM_JSON_UNKNOWN_KEY");
+                continue;
+            }
+            auto target = records_[table.section];
+            const auto bytes = it.value().isString() ? parseHex(it.value().toString(), target.size()) : std::nullopt;
+            if (!bytes) {
+                error(path + ".bytes", formatKey("DM_JSON_HEX", lang_, {static_cast<int>(target.size() * 2)}));
+                continue;
+            }
+            std::memcpy(target.data(), bytes->data(), bytes->size());
+        }
+    }
+
     // A record (count 0) or an array of up to `count` records.
     void repeated(Sec section, const RecordDef& record, uint32_t base, uint16_t count, const QJsonValue& v,
                   const std::string& path)
@@ -650,33 +702,32 @@ std::string exportJson(const Configuration& config, bool redact)
     w.close('}');
     w.key("board_id");
     appendString(w.out, boardIdString(config.boardId()));
-    w.key("sections");
-    w.open('{');
-    for (const fields::SectionTable& table : fields::sectionTables()) {
-        w.key(table.key);
-        if (!table.described) {
-            w.open('{');
-            w.key("bytes");
-            appendHex(w.out, records[table.section]);
-            w.close('}');
-        } else if (table.count == 0) {
-            writeRecord(w, records, table.section, *table.record, 0, redact);
-        } else {
-            w.open('[');
-            for (uint32_t i = 0; i < table.count; ++i) {
-                w.next();
-                writeRecord(w, records, table.section, *table.record, i * table.record->size, redact);
-            }
-            w.close(']');
-        }
-    }
+    writeSections(w, records, {}, redact);
     w.close('}');
+    w.out += '\n';
+    return std::move(w.out);
+}
+
+std::string exportSectionsJson(const Configuration& config, std::span<const Sec> only, int onlyRecord)
+{
+    Writer w;
+    w.open('{');
+    w.key("format");
+    appendString(w.out, kFormat);
+    w.key("version");
+    w.integer(kVersion);
+    writeSections(w, config.records(), only, false, onlyRecord);
     w.close('}');
     w.out += '\n';
     return std::move(w.out);
 }
 
 ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
+{
+    return importJson(json, config, lang, {});
+}
+
+ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang, std::span<const Sec> only)
 {
     ImportResult result;
     if (static_cast<std::size_t>(json.size()) > kMaxDocumentSize) {
@@ -724,11 +775,34 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
         out = static_cast<uint8_t>(v.toInteger());
     };
 
+    // A document for part of the configuration: what else it holds is named
+    // and refused, never applied.
+    std::string onlyList;
+    for (const Sec sec : only)
+        onlyList += (onlyList.empty() ? "" : ", ") + std::string(fields::sectionTable(sec).key);
+    const bool screensOnly = std::find(only.begin(), only.end(), Sec::TOUCH_SCREENS) != only.end();
+    if (!only.empty() && screensOnly)
+        onlyList += ", screen_image";
+    const auto notTaken = [&](const std::string& path) { in.error(path, formatKey("DM_JSON_NOT_TAKEN", lang, {onlyList})); };
+
+    // Older exports carry the touch panels' screens as one block beside the
+    // sections; it goes in first, so a touch_screens section refines it.
+    if (const QJsonValue v = root.value(QStringLiteral("screen_image")); !v.isUndefined()) {
+        const auto bytes = v.isString() ? parseHex(v.toString(), kScreenImageSize) : std::nullopt;
+        if (!only.empty() && !screensOnly)
+            notTaken("screen_image");
+        else if (!bytes)
+            in.error("screen_image", formatKey("DM_JSON_HEX", lang, {static_cast<int>(kScreenImageSize * 2)}));
+        else
+            std::memcpy(records[Sec::TOUCH_SCREENS].data(), bytes->data(), kScreenImageSize);
+    }
     for (auto it = root.begin(); it != root.end(); ++it) {
         const QString& key = it.key();
         const QJsonValue& v = it.value();
-        if (key == QLatin1String("format") || key == QLatin1String("version")) {
+        if (key == QLatin1String("format") || key == QLatin1String("version") || key == QLatin1String("screen_image")) {
             continue;
+        } else if (!only.empty() && key != QLatin1String("sections")) {
+            notTaken(keyText(key));
         } else if (key == QLatin1String("secret_keys")) {
             // Says which fields are secret; the tables know that already.
             bool ok = v.isArray();
@@ -765,15 +839,6 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
             boardId.fill(0);
             for (qsizetype i = 0; i < s.size(); ++i)
                 boardId[static_cast<std::size_t>(i)] = static_cast<uint8_t>(s[i].unicode());
-        } else if (key == QLatin1String("screen_image")) {
-            const auto bytes = v.isString() ? parseHex(v.toString(), kScreenImageSize) : std::nullopt;
-            if (!bytes) {
-                in.error("screen_image", formatKey("DM_JSON_HEX", lang, {static_cast<int>(kScreenImageSize * 2)}));
-                continue;
-            }
-            // Older exports carry the screen image as one block; the
-            // touch_screens section, read after it, refines it.
-            std::memcpy(records[Sec::TOUCH_SCREENS].data(), bytes->data(), kScreenImageSize);
         } else if (key == QLatin1String("sections")) {
             if (!v.isObject()) {
                 in.errorKey("sections", "DM_JSON_EXPECT_OBJECT");
@@ -788,6 +853,8 @@ ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang)
                         table = &t;
                 if (!table)
                     in.errorKey(name.toStdString(), "DM_JSON_UNKNOWN_KEY");
+                else if (!only.empty() && std::find(only.begin(), only.end(), table->section) == only.end())
+                    notTaken(name.toStdString());
                 else
                     in.section(*table, s.value());
             }
@@ -842,7 +909,10 @@ QJsonObject schema()
     props[QStringLiteral("sections")] = QJsonObject{{QStringLiteral("type"), QStringLiteral("object")},
                                                     {QStringLiteral("properties"), sections},
                                                     {QStringLiteral("additionalProperties"), false}};
-    props[QStringLiteral("screen_image")] = hexSchema(kScreenImageSize);
+    // Read from older documents; the section touch_screens holds it now.
+    QJsonObject screenImage = hexSchema(kScreenImageSize);
+    screenImage[QStringLiteral("deprecated")] = true;
+    props[QStringLiteral("screen_image")] = screenImage;
 
     QJsonObject s;
     s[QStringLiteral("$schema")] = QStringLiteral("https://json-schema.org/draft/2020-12/schema");

@@ -3,15 +3,19 @@
 //   {"format": "dravalon-configuration", "version": 1,
 //    "panel": {"software": 26, "hardware": 10}, "board_id": "...",
 //    "sections": {"inputs": [{"name": "...", "violation": {...}}, ...],
-//                 "options": {...}, "touch_screens": [...], ...}}
-// (Older documents carry the screen image as "screen_image": "hex"; it is
-// still read.)
+//                 "options": {...}, "dpg1": {"bytes": "hex"}, ...,
+//                 "touch_screens": [{"widgets": [...]}, ...]}}
 //
 // Repeated records are arrays in number order, single records objects; every
 // field stands under its key with a readable value (integers, booleans, enum
 // value ids, texts); reserved blocks and sections not described yet are
-// lower-case hex. The document holds everything a configuration file holds,
-// so export, import and save give back the same file byte for byte.
+// lower-case hex. The document holds everything a configuration file holds
+// (the touch panels' screens as the section touch_screens), so export,
+// import and save give back the same file byte for byte.
+//
+// Older documents still import: their "screen_image" (the screens as one
+// hex block, applied before the sections) and their {"bytes": "hex"} for a
+// section described field by field since.
 //
 // The board ID is a text of up to 16 characters U+0000..U+00FF, one per byte
 // (trailing zero bytes left out), so any 16 bytes survive.
@@ -34,6 +38,7 @@
 #include <QJsonValue>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -49,6 +54,11 @@ inline constexpr std::size_t kMaxErrors = 100;
 // The configuration as an indented JSON document (UTF-8, fields in table
 // order), ending with a line feed; `redact`: without the secrets' values.
 std::string exportJson(const Configuration& config, bool redact = false);
+// A document of the listed sections only: "format", "version" and
+// "sections" (none of them holds a secret). `onlyRecord` (1-based): of
+// repeated records only that one, those before it as {}, which an import
+// leaves as they are.
+std::string exportSectionsJson(const Configuration& config, std::span<const Sec> only, int onlyRecord = 0);
 
 // The keys of the secret fields, in table order.
 std::vector<std::string> secretKeys();
@@ -65,6 +75,10 @@ struct ImportResult {
 // values the field cannot hold, naming each by its key; on any error
 // `config` is left as it was.
 ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang);
+// The same for a document of some sections only (the screens): other
+// sections and the top-level keys beside "sections" are refused by name
+// ("screen_image" is taken with touch_screens).
+ImportResult importJson(QByteArrayView json, Configuration& config, Lang lang, std::span<const Sec> only);
 
 // A JSON Schema (draft 2020-12) of the document, made from the tables.
 QJsonObject schema();

@@ -65,28 +65,6 @@ int usage(const char* synopsis)
     return ExitUsage;
 }
 
-bool loadFile(const Context& ctx, const QString& path, Configuration& config)
-{
-    const RpnResult r = loadConfigurationFile(config, path.toStdString(), loadCrypto(ctx));
-    if (r.upgraded)
-        std::cerr << text(ctx, "IDS_576") << '\n';
-    if (!r.ok()) {
-        printError(path.toStdString() + ": " + describeRpnResult(r, ctx.lang));
-        return false;
-    }
-    return true;
-}
-
-bool saveFile(const Context& ctx, const QString& path, Configuration& config)
-{
-    const RpnResult r = saveConfigurationFile(config, path.toStdString(), loadCrypto(ctx));
-    if (!r.ok()) {
-        printError(path.toStdString() + ": " + describeRpnResult(r, ctx.lang));
-        return false;
-    }
-    return true;
-}
-
 void printJson(const QJsonDocument& doc)
 {
     std::cout << doc.toJson(QJsonDocument::Indented).toStdString();
@@ -114,31 +92,6 @@ std::vector<fields::FieldRef> fieldsUnder(std::string_view prefix)
 std::string unknownKey(const Context& ctx, const std::string& key, const std::string& why)
 {
     return formatKey("DM_CLI_UNKNOWN_FIELD", ctx.lang, {key, why});
-}
-
-// Reads the JSON document: a file, or standard input for "-".
-bool readDocument(const Context& ctx, const QString& path, QByteArray& out)
-{
-    if (path == QLatin1String("-")) {
-        std::string s;
-        char buf[65536];
-        while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
-            s.append(buf, static_cast<std::size_t>(std::cin.gcount()));
-            if (s.size() > configjson::kMaxDocumentSize)
-                break;
-        }
-        out = QByteArray::fromStdString(s);
-        return true;
-    }
-    std::string error;
-    const std::vector<uint8_t> bytes = readFileBounded(path.toStdString(), configjson::kMaxDocumentSize + 1, error);
-    if (!error.empty()) {
-        printError(path.toStdString() + ": " + error);
-        (void)ctx;
-        return false;
-    }
-    out = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    return true;
 }
 
 bool isSecret(const fields::FieldRef& f) { return (f.def->options & fields::Secret) != 0; }
@@ -175,6 +128,52 @@ bool readStdinValue(const Context& ctx, std::string& out)
 
 } // namespace
 
+bool loadFile(const Context& ctx, const QString& path, Configuration& config)
+{
+    const RpnResult r = loadConfigurationFile(config, path.toStdString(), loadCrypto(ctx));
+    if (r.upgraded)
+        std::cerr << text(ctx, "IDS_576") << '\n';
+    if (!r.ok()) {
+        printError(path.toStdString() + ": " + describeRpnResult(r, ctx.lang));
+        return false;
+    }
+    return true;
+}
+
+bool saveFile(const Context& ctx, const QString& path, Configuration& config)
+{
+    const RpnResult r = saveConfigurationFile(config, path.toStdString(), loadCrypto(ctx));
+    if (!r.ok()) {
+        printError(path.toStdString() + ": " + describeRpnResult(r, ctx.lang));
+        return false;
+    }
+    return true;
+}
+
+bool readDocument(const Context& ctx, const QString& path, QByteArray& out)
+{
+    if (path == QLatin1String("-")) {
+        std::string s;
+        char buf[65536];
+        while (std::cin.read(buf, sizeof buf) || std::cin.gcount() > 0) {
+            s.append(buf, static_cast<std::size_t>(std::cin.gcount()));
+            if (s.size() > configjson::kMaxDocumentSize)
+                break;
+        }
+        out = QByteArray::fromStdString(s);
+        return true;
+    }
+    std::string error;
+    const std::vector<uint8_t> bytes = readFileBounded(path.toStdString(), configjson::kMaxDocumentSize + 1, error);
+    if (!error.empty()) {
+        printError(path.toStdString() + ": " + error);
+        (void)ctx;
+        return false;
+    }
+    out = QByteArray(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    return true;
+}
+
 bool checkBeforeWrite(const Context& ctx, const Configuration& config, const std::string& what)
 {
     bool ok = true;
@@ -196,8 +195,8 @@ std::size_t printChanges(const Context& ctx, const Configuration& before, const 
                          bool screens)
 {
     std::vector<fields::FieldChange> changes = fields::diffRecords(before.records(), after.records());
-    // The screen image is listed widget by widget, unless one side is a panel
-    // (read without its screens).
+    // A panel's configuration comes without the touch panels' screens: its
+    // empty image is no difference.
     if (!screens)
         std::erase_if(changes, [](const fields::FieldChange& c) { return c.field.section == Sec::TOUCH_SCREENS; });
     const std::size_t count = changes.size();

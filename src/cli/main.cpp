@@ -91,6 +91,11 @@ const Command kCommands[] = {
      "the logic script: check FILE.rpn|SCRIPT.txt (syntax); run SCRIPT.txt [--set in3=1] [--steps N] [--seconds S] [--json] "
      "(headless simulation); generate FILE.rpn (creator tables to script)",
      cmdLogic},
+    {"screens", "screens export|import|read|send ...",
+     "the touch panels' settings and screens and the application's screen: export FILE.rpn [-o SCREENS.json]; "
+     "import SCREENS.json FILE.rpn [-o OUT.rpn] (only those sections); read --slot 1-4 [-o FILE.rpn], "
+     "send FILE.rpn --slot 1-4 (a touch panel's screens from or to the panel)",
+     cmdScreens},
     {"info", "info", "identify the panel: versions, board ID, modem", cmdInfo},
     {"read-config", "read-config -o FILE.rpn", "read the panel's configuration into a file", cmdReadConfig},
     {"write-config", "write-config FILE.rpn [--encoding auto|full|changes|compressed] [--dry-run]",

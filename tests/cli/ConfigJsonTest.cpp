@@ -36,8 +36,9 @@ void randomConfiguration(Configuration& c, std::mt19937& rng)
             s += l;
         }
     };
-    // Random bytes everywhere first: reserved blocks and bits keep them.
-    for (std::size_t i = 0; i < kSectionCount; ++i)
+    // Random bytes everywhere first (the touch panels' screens too):
+    // reserved blocks and bits keep them.
+    for (std::size_t i = 0; i < kRecordCount; ++i)
         for (uint8_t& b : c.records()[static_cast<Sec>(i)])
             b = static_cast<uint8_t>(rng());
     fields::syncNapisAreas(c.records());
@@ -307,4 +308,61 @@ TEST(ConfigJson, AnImportAppliesOnlyTheKeysPresent)
     const BoardId id{'A', 'B', 0, 0xFF};
     EXPECT_EQ(c.boardId(), id);
     EXPECT_EQ(c.screenImage(), before.screenImage());
+}
+
+// Documents of earlier versions: the touch panels' screens as "screen_image"
+// beside the sections, and sections described field by field since then as
+// {"bytes": hex}. They import to the same configuration.
+TEST(ConfigJson, OlderDocumentsStillImport)
+{
+    std::mt19937 rng(1216);
+    for (int n = 0; n < 5; ++n) {
+        SCOPED_TRACE(n);
+        Configuration original;
+        randomConfiguration(original, rng);
+        const std::vector<uint8_t> file = fileOf(original);
+        const WorkingRecords records = packed(original.records());
+        auto hex = [](std::span<const uint8_t> b) {
+            return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(b.data()), static_cast<qsizetype>(b.size())).toHex());
+        };
+        const std::string json = configjson::exportJson(original);
+        QJsonObject doc = QJsonDocument::fromJson(QByteArray::fromStdString(json)).object();
+        QJsonObject sections = doc[QStringLiteral("sections")].toObject();
+        EXPECT_FALSE(doc.contains(QStringLiteral("screen_image"))); // the section holds them now
+        ASSERT_TRUE(sections.contains(QStringLiteral("touch_screens")));
+        sections.remove(QStringLiteral("touch_screens"));
+        doc[QStringLiteral("screen_image")] = hex(records[Sec::TOUCH_SCREENS]);
+        for (const Sec sec : {Sec::M_DXT1, Sec::M_DXT4, Sec::SCREEN, Sec::LOGBIN, Sec::NAPIS, Sec::INPUT, Sec::OPT})
+            sections[QString::fromUtf8(fields::sectionTable(sec).key.data(),
+                                       static_cast<qsizetype>(fields::sectionTable(sec).key.size()))] =
+                QJsonObject{{QStringLiteral("bytes"), hex(records[sec])}};
+        doc[QStringLiteral("sections")] = sections;
+
+        Configuration imported = factory();
+        const configjson::ImportResult r = configjson::importJson(QJsonDocument(doc).toJson(), imported, Lang::English);
+        ASSERT_TRUE(r.ok()) << r.errors.front();
+        EXPECT_EQ(fileOf(imported), file);
+    }
+
+    // The old image goes in first; a touch_screens section refines it.
+    const Configuration base = factory();
+    Configuration c = base;
+    const QByteArray both = R"({"format": "dravalon-configuration", "version": 1,
+        "sections": {"touch_screens": [{}, {"widgets": [{"type": "arm_full"}]}]},
+        "screen_image": ")" + QByteArray(2 * kScreenImageSize, 'f') + "\"}";
+    const configjson::ImportResult r = configjson::importJson(both, c, Lang::English);
+    ASSERT_TRUE(r.ok()) << r.errors.front();
+    std::array<uint8_t, kScreenImageSize> expected;
+    expected.fill(0xFF);
+    expected[kScreenSlotSize] = 1;
+    EXPECT_EQ(c.screenImage(), expected);
+
+    // A block of the wrong length is refused as before, naming the section.
+    c = base;
+    const QByteArray shortBlock = R"({"format": "dravalon-configuration", "version": 1,
+        "sections": {"m_dxt2": {"bytes": "00"}}})";
+    const configjson::ImportResult bad = configjson::importJson(shortBlock, c, Lang::English);
+    ASSERT_FALSE(bad.ok());
+    EXPECT_EQ(bad.errors.front(), "m_dxt2.bytes: expected 5840 hex digits");
+    EXPECT_TRUE(c.records() == base.records());
 }

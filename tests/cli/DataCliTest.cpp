@@ -340,4 +340,16 @@ TEST_F(DataCliTest, ThePanelsConfigurationRoundTripsAndADryRunSendsNothing)
     r = run(at + "diff panel " + q("edited.rpn"));
     EXPECT_EQ(r.exit, 1);
     EXPECT_EQ(diffKeys(r.out), std::set<std::string>{"outputs[4].name"}) << r.out;
+
+    // A panel is read without its touch panels' screens: a file's screens
+    // are no difference to it, nor to a dry run. Between files they are
+    // compared field by field.
+    ASSERT_EQ(run("set " + q("edited.rpn") + " touch_screens[1].widgets[2].type=arm_full -o " + q("screens.rpn")).exit, 0);
+    r = run(at + "diff panel " + q("screens.rpn"));
+    EXPECT_EQ(diffKeys(r.out), std::set<std::string>{"outputs[4].name"}) << r.out;
+    r = run(at + "write-config " + q("screens.rpn") + " --dry-run");
+    EXPECT_EQ(diffKeys(r.out), std::set<std::string>{"outputs[4].name"}) << r.out;
+    r = run("diff " + q("edited.rpn") + " " + q("screens.rpn"));
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_EQ(diffKeys(r.out), std::set<std::string>{"touch_screens[1].widgets[2].type"}) << r.out;
 }

@@ -447,8 +447,8 @@ AppParams loadAppParams(std::span<const uint8_t> w, int type)
         p.needCode = w[35] & 0x08;
         break;
     case AppPage::OutputList:
-    case AppPage::InputList:
-    case AppPage::HumidityTemperature: p.mask = u32At(w, 35); break;
+    case AppPage::InputList: p.mask = u32At(w, 35); break;
+    case AppPage::HumidityTemperature: p.mask = w[35]; break;
     case AppPage::InputConfig:
         p.input = w[35];
         p.lockInput = w[36] != 0;
@@ -494,8 +494,9 @@ void storeAppParams(std::span<uint8_t> w, int type, const AppParams& p)
                                      | (p.needCode ? 0x08 : 0));
         break;
     case AppPage::OutputList:
-    case AppPage::InputList:
-    case AppPage::HumidityTemperature: putU32(w, 35, p.mask); break;
+    case AppPage::InputList: putU32(w, 35, p.mask); break;
+    // One byte of sensor bits; 36-38 are not this type's.
+    case AppPage::HumidityTemperature: w[35] = static_cast<uint8_t>(p.mask); break;
     case AppPage::InputConfig:
         w[35] = byteOf(p.input);
         w[36] = p.lockInput ? 1 : 0;

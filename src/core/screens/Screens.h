@@ -189,7 +189,7 @@ AppPage appPageOf(int type);
 
 struct AppParams {
     bool zone1 = false, zone2 = false, zoneChoice = false, needCode = false; // arm, night, disarm
-    uint32_t mask = 0;          // outputs/inputs listed, group on/off, temperatures shown
+    uint32_t mask = 0;          // outputs/inputs listed, group on/off; temperatures shown (one byte)
     int input = 1;
     bool lockInput = false;
     int sensor = 0;             // temperature 0-5, humidity 0-5, humidity setting 0-5

@@ -321,7 +321,7 @@ TEST(FieldTables, SetThenGetKeepsEverythingElse)
 {
     std::mt19937 rng(7);
     WorkingRecords records;
-    for (std::size_t s = 0; s < kSectionCount; ++s)
+    for (std::size_t s = 0; s < kRecordCount; ++s)
         for (uint8_t& b : records[static_cast<Sec>(s)])
             b = static_cast<uint8_t>(rng());
     syncNapisAreas(records); // as after a load: NAPIS and its working areas agree
@@ -346,7 +346,7 @@ TEST(FieldTables, SetThenGetKeepsEverythingElse)
         const auto problem = setValue(records, f, v);
         ASSERT_FALSE(problem) << f.key << ": " << describeProblem(*problem, Lang::English);
         EXPECT_EQ(getValue(records, f), v) << f.key;
-        for (std::size_t s = 0; s < kSectionCount; ++s) {
+        for (std::size_t s = 0; s < kRecordCount; ++s) {
             const Sec sec = static_cast<Sec>(s);
             const auto a = before[sec];
             const auto b = records[sec];

@@ -184,6 +184,38 @@ TEST(LinkTask, RefusedPasswordStopsTheRead)
     EXPECT_TRUE(rig.said("IDS_580"));
 }
 
+// A touch panel's screen block: sent with request 75, read back with 74
+// (1500 bytes on the wire, the block's 1380 handed on); a slot the panel
+// does not have is a failed read that hands nothing on.
+TEST(LinkTask, ScreensOfATouchPanelGoAndComeBack)
+{
+    Rig rig;
+    std::vector<QByteArray> received;
+    QObject::connect(rig.task.get(), &LinkTask::dataReceived, [&](int code, int, const QByteArray& b) {
+        if (code == rq::ReadScreens)
+            received.push_back(b);
+    });
+    rig.connect();
+    std::vector<uint8_t> block(kScreenSlotSize);
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<uint8_t>(i * 7 + 3);
+    Request w = makeScreens(true, 1);
+    w.data = block;
+    EXPECT_EQ(rig.run(std::move(w)), rw::OkChar);
+    EXPECT_TRUE(rig.said("IDS_543"));
+    const ScreenImage image = rig.panel.screens();
+    EXPECT_TRUE(std::equal(block.begin(), block.end(), image.begin() + kScreenSlotSize));
+
+    EXPECT_EQ(rig.run(makeScreens(false, 1)), rw::OkChar);
+    EXPECT_TRUE(rig.said("IDS_566"));
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0], QByteArray(reinterpret_cast<const char*>(block.data()), static_cast<qsizetype>(block.size())));
+
+    EXPECT_EQ(rig.run(makeScreens(false, 4)), -1);
+    EXPECT_TRUE(rig.said("IDS_567"));
+    EXPECT_EQ(received.size(), 1u);
+}
+
 TEST(LinkTask, WritesInEveryEncoding)
 {
     struct Case {
