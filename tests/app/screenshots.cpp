@@ -19,6 +19,7 @@
 
 #include "core/config/Modules.h"
 #include "core/logic/Creator.h"
+#include "core/screens/Screens.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -277,6 +278,13 @@ int main(int argc, char** argv)
         auto* appScreen = qobject_cast<AppScreenPage*>(w.page("screens.app"));
         w.resize(1180, 760);
         w.showPage(appScreen->objectName());
+        // The virtual panel keeps no layout: the default one, with two captions.
+        appScreen->restoreDefaults();
+        w.editing().apply(QStringLiteral("captions"), [](WorkingRecords& r) {
+            screens::putCaption(screens::appWidget(r, 0).subspan(4, screens::kCaptionBytes), "Uzbrój dom");
+            screens::putCaption(screens::appWidget(r, 6).subspan(4, screens::kCaptionBytes), "Brama wjazdowa");
+        });
+        appScreen->showConfiguration(w.config());
         appScreen->selectTile(0);
         shot(QStringLiteral("appscreenpage"));
         appScreen->selectTile(6);

@@ -74,7 +74,6 @@ AppTileList::AppTileList(QWidget* parent)
     setFlow(QListView::LeftToRight);
     setWrapping(true);
     setResizeMode(QListView::Adjust);
-    setUniformItemSizes(true);
     setWordWrap(true);
     setTextElideMode(Qt::ElideRight);
     setIconSize(QSize(kTileIcon, kTileIcon));
@@ -190,6 +189,8 @@ AppScreenPage::AppScreenPage(PageContext& ctx, QWidget* parent)
         auto* item = new QListWidgetItem(tiles_);
         item->setData(Qt::UserRole, i);
         item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        // The whole grid cell, so the caption gets the tile's width, not the icon's.
+        item->setSizeHint(QSize(screens::kAppTilePitch - 4, screens::kAppTilePitch - 4));
     }
     auto* phone = new QFrame;
     phone->setObjectName(QStringLiteral("appphone"));
@@ -450,7 +451,7 @@ void AppScreenPage::buildPropertyPages()
     {
         auto* v = new QVBoxLayout(page(AppPage::Analog));
         auto* l = new QLabel;
-        l->setObjectName(QStringLiteral("analogpage"));
+        l->setObjectName(QStringLiteral("analoginfo"));
         l->setWordWrap(true);
         text(l, "DM_UI_APPSCR_ANALOG");
         v->addWidget(l);
@@ -486,6 +487,7 @@ void AppScreenPage::buildPropertyPages()
         auto* w = page(AppPage::Output);
         auto* v = new QVBoxLayout(w);
         auto* ff = new QFormLayout;
+        ff->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
         v->addLayout(ff);
         row(ff, "DM_UI_APPSCR_FUNCTION",
             combo("outfunctionapk", 2, names({"DM_UI_APPSCR_FN_OUTPUT", "DM_UI_APPSCR_FN_SHUTTER"}), 0,
@@ -498,7 +500,9 @@ void AppScreenPage::buildPropertyPages()
         row(of, "IDS_149", combo("outid", kOutputs, outputName, 1, &AppParams::output));
         of->addRow(check("steering_need_code", "DM_UI_APPSCR_NEED_CODE", &AppParams::needCode));
         of->addRow(check("showinput", "DM_UI_APPSCR_SHOW_INPUT", &AppParams::showInput));
-        row(of, "IDS_152", combo("showinput_id", kInputs, inputName, 1, &AppParams::showInputId));
+        QComboBox* shownInput = combo("showinput_id", kInputs, inputName, 1, &AppParams::showInputId);
+        row(of, "IDS_152", shownInput);
+        fillers_.push_back([shownInput](const AppParams& p) { shownInput->setEnabled(p.showInput); });
         v->addWidget(out);
 
         auto* sh = new QGroupBox;

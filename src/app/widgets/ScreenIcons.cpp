@@ -55,7 +55,7 @@ Look appLook(int type)
         {Kind::Climate, "\u2668"},  // 9 room thermostat
         {Kind::System, "\u263A"},   // 10 user
         {Kind::System, "\u2699"},   // 11 settings
-        {Kind::System, "\u231A"},   // 12 event history
+        {Kind::System, "\u21BA"},   // 12 event history
         {Kind::Alarm, "!"},         // 13 troubles
         {Kind::Input, "~"},         // 14 analog input
     };
@@ -94,7 +94,7 @@ Look touchLook(int type)
         {Kind::System, "***"},      // 10 user codes
         {Kind::System, "\u2699"},   // 11 settings
         {Kind::Input, "I\u00D7"},   // 12 input blocking
-        {Kind::System, "\u231A"},   // 13 event history
+        {Kind::System, "\u21BA"},   // 13 event history
         {Kind::Alarm, "!"},         // 14 troubles
         {Kind::Input, "~"},         // 15 analog input
         {Kind::Output, "R"},        // 16 panel relay
@@ -109,11 +109,11 @@ Look touchLook(int type)
         {Kind::Alarm, "\u2668"},    // 29 fire
         {Kind::Output, "\u2740"},   // 30 fan
         {Kind::Output, "\u2248"},   // 31 heater
-        {Kind::Output, "\u23FB"},   // 32 on/off
+        {Kind::Output, "I/O"},      // 32 on/off
         {Kind::Output, "\u2602"},   // 33 sprinkler
         {Kind::Output, "\u25AF"},   // 34 wicket
         {Kind::Output, "\u263C"},   // 35 garden lamp
-        {Kind::Output, "\u23DA"},   // 36 plug
+        {Kind::Output, "\u26A1"},   // 36 plug
         {Kind::Arrow, "\u2190"},    // 37-40 arrows
         {Kind::Arrow, "\u2192"},
         {Kind::Arrow, "\u2191"},
