@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QStackedWidget>
 #include <QTabBar>
 #include <QtTest>
@@ -391,6 +392,29 @@ private slots:
         w->editing().undo();
         QCOMPARE(w->config().records()[Sec::OPT][96], before);
         QCOMPARE(box->isChecked(), (before & 0x08) != 0);
+    }
+
+    // The fullest property page, the shutter control, needs no sideways
+    // scrolling at 800 × 600 in any language.
+    void shutterPageFitsAt800x600()
+    {
+        auto w = makePageWindow(dir_, {.size = QSize(800, 600)});
+        auto* page = openPage<AppScreenPage>(*w, "screens.app");
+        clickTile(page, 6);
+        choose(child<QComboBox>(page, "outfunctionapk"), 1);
+        auto* area = page->findChild<QScrollArea*>();
+        QVERIFY(area);
+        for (Lang lang : {Lang::Polish, Lang::English, Lang::Slovak}) {
+            w->switchLanguage(lang);
+            QTRY_COMPARE(w->size(), QSize(800, 600));
+            QCoreApplication::processEvents();
+            QVERIFY2(area->widget()->minimumSizeHint().width() <= area->viewport()->width(),
+                     qPrintable(QStringLiteral("%1: %2 > %3")
+                                    .arg(int(lang))
+                                    .arg(area->widget()->minimumSizeHint().width())
+                                    .arg(area->viewport()->width())));
+            QVERIFY(child<QGroupBox>(page, "shuttersterapk")->isVisible());
+        }
     }
 
 private:

@@ -201,7 +201,7 @@ AppScreenPage::AppScreenPage(PageContext& ctx, QWidget* parent)
         "QTabBar#tilepages::tab { background: #262a31; color: #c5cad1; padding: 3px 10px; border: none; }"
         "QTabBar#tilepages::tab:selected { color: white; border-bottom: 2px solid #5b9bf0; }"));
     auto* pv = new QVBoxLayout(phone);
-    pv->setContentsMargins(12, 22, 12, 26);
+    pv->setContentsMargins(8, 22, 8, 26);
     pv->setSpacing(4);
     pv->addWidget(pages_);
     pv->addWidget(tiles_, 0, Qt::AlignHCenter);
@@ -213,8 +213,6 @@ AppScreenPage::AppScreenPage(PageContext& ctx, QWidget* parent)
 
     auto* left = new QVBoxLayout;
     left->addWidget(phone, 0, Qt::AlignHCenter);
-    left->addWidget(mayEdit_);
-    left->addWidget(defaults_, 0, Qt::AlignLeft);
     left->addStretch(1);
 
     // The selected widget.
@@ -223,6 +221,8 @@ AppScreenPage::AppScreenPage(PageContext& ctx, QWidget* parent)
     type_->setObjectName(QStringLiteral("widget_type"));
     type_->setIconSize(QSize(20, 20));
     type_->setMaxVisibleItems(16);
+    type_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    type_->setMinimumContentsLength(14);
     for (int t = 0; t < screens::kAppTypeCount; ++t)
         type_->addItem(screenWidgetIcon(true, t), QString(), t);
     typeLabel_ = new QLabel;
@@ -253,10 +253,19 @@ AppScreenPage::AppScreenPage(PageContext& ctx, QWidget* parent)
     right->addWidget(widgetBox_);
     right->addWidget(propsBox_, 1);
 
+    // The whole screen's settings under both columns: their texts are long.
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(mayEdit_);
+    bottom->addStretch(1);
+    bottom->addWidget(defaults_);
+
     auto* content = new QWidget;
-    auto* h = new QHBoxLayout(content);
+    auto* v = new QVBoxLayout(content);
+    auto* h = new QHBoxLayout;
     h->addLayout(left);
     h->addLayout(right, 1);
+    v->addLayout(h, 1);
+    v->addLayout(bottom);
     setScrolledContent(this, content);
 
     connect(tiles_, &QListWidget::currentRowChanged, this, [this](int row) {
@@ -292,9 +301,10 @@ void AppScreenPage::buildPropertyPages()
         props_->addWidget(w);
         return w;
     };
+    // Lists take the room there is, up to a readable width.
     auto form = [](QWidget* w) {
         auto* f = new QFormLayout(w);
-        f->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        f->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         return f;
     };
     auto text = [this](QWidget* w, const char* key) {
@@ -322,6 +332,10 @@ void AppScreenPage::buildPropertyPages()
     auto combo = [this](const char* name, int count, std::function<QString(int)> item, int first, int AppParams::*m) {
         auto* c = new QComboBox;
         c->setObjectName(QLatin1String(name));
+        // Long names are cut in the box, not the page widened: the list shows them whole.
+        c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        c->setMinimumContentsLength(6);
+        c->setMaximumWidth(360);
         for (int i = 0; i < count; ++i)
             c->addItem(QString(), first + i);
         texts_.push_back([c, item, count] {
@@ -487,7 +501,7 @@ void AppScreenPage::buildPropertyPages()
         auto* w = page(AppPage::Output);
         auto* v = new QVBoxLayout(w);
         auto* ff = new QFormLayout;
-        ff->setFieldGrowthPolicy(QFormLayout::ExpandingFieldsGrow);
+        ff->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         v->addLayout(ff);
         row(ff, "DM_UI_APPSCR_FUNCTION",
             combo("outfunctionapk", 2, names({"DM_UI_APPSCR_FN_OUTPUT", "DM_UI_APPSCR_FN_SHUTTER"}), 0,
@@ -497,6 +511,7 @@ void AppScreenPage::buildPropertyPages()
         out->setObjectName(QStringLiteral("outgroupapk"));
         text(out, "DM_UI_APPSCR_FN_OUTPUT");
         auto* of = form(out);
+        of->setContentsMargins(6, 6, 6, 6);
         row(of, "IDS_149", combo("outid", kOutputs, outputName, 1, &AppParams::output));
         of->addRow(check("steering_need_code", "DM_UI_APPSCR_NEED_CODE", &AppParams::needCode));
         of->addRow(check("showinput", "DM_UI_APPSCR_SHOW_INPUT", &AppParams::showInput));
@@ -509,7 +524,9 @@ void AppScreenPage::buildPropertyPages()
         sh->setObjectName(QStringLiteral("shuttersterapk"));
         text(sh, "DM_UI_APPSCR_FN_SHUTTER");
         auto* sv = new QVBoxLayout(sh);
+        sv->setContentsMargins(6, 6, 6, 6);
         auto* sf = new QFormLayout;
+        sf->setFieldGrowthPolicy(QFormLayout::AllNonFixedFieldsGrow);
         sv->addLayout(sf);
         sf->addRow(check("showshutterscreen", "DM_UI_APPSCR_SHUTTER_SCREEN", &AppParams::shutterScreen));
         row(sf, "DM_UI_APPSCR_TARGET",
@@ -540,6 +557,9 @@ void AppScreenPage::buildPropertyPages()
         text(withInput, "DM_UI_APPSCR_SHUTTER_INPUT");
         auto* input = new QComboBox;
         input->setObjectName(QStringLiteral("sht_input_id"));
+        input->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        input->setMinimumContentsLength(6);
+        input->setMaximumWidth(360);
         for (int i = 0; i < kInputs; ++i)
             input->addItem(QString(), i + 1);
         texts_.push_back([input, inputName] {
@@ -564,10 +584,8 @@ void AppScreenPage::buildPropertyPages()
             const int id = input->itemData(i).toInt();
             editParams(withInput->text(), [id](AppParams& p) { p.shutterInput = id; });
         });
-        auto* ir = new QHBoxLayout;
-        ir->addWidget(withInput);
-        ir->addWidget(input, 1);
-        sv->addLayout(ir);
+        sv->addWidget(withInput);
+        sv->addWidget(input);
         v->addWidget(sh);
         v->addStretch(1);
         // The function decides which group is shown.
