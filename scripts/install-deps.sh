@@ -6,7 +6,7 @@ set -euo pipefail
 DM_PACKAGES=(
   # toolchain; ccache makes the rebuilds of a fresh clone quick
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config ccache
-  # libraries
+  # libraries (qt6-base-dev brings Qt6::PrintSupport, which prints the QR codes)
   qt6-base-dev qt6-serialport-dev
   # QR codes for the mobile application
   libqrcodegencpp-dev
@@ -16,8 +16,8 @@ DM_PACKAGES=(
   fonts-dejavu-core
   # real peers of the tests
   lrzsz
-  # reads back the QR codes the program draws
-  zbar-tools
+  # reads back the QR codes the program draws, and renders the printed ones
+  zbar-tools ghostscript
   # a locale with a decimal comma (generated below), for the number-format test
   locales
   # tests and benchmarks

@@ -2,8 +2,10 @@
 // to the built-in virtual panel, reads the configuration and the events, and
 // grabs each page.   dm_screenshots OUTPUT_DIR [pl|en|sk]
 #include "app/dialogs/LineDetectionWindow.h"
+#include "app/dialogs/MobileQrWindows.h"
 #include "app/dialogs/ModulesWindow.h"
 #include "app/dialogs/NumberingWindow.h"
+#include "app/pages/AppScreenPage.h"
 #include "app/pages/EventsPage.h"
 #include "app/pages/InputEditorPage.h"
 #include "app/pages/LogicScriptPage.h"
@@ -17,6 +19,7 @@
 
 #include "core/config/Modules.h"
 #include "core/logic/Creator.h"
+#include "core/screens/Screens.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -269,6 +272,32 @@ int main(int argc, char** argv)
     if (w.lineDetectionWindow()) {
         windowShot(w.lineDetectionWindow(), QStringLiteral("Tsearch2EOLCWindow"));
         w.lineDetectionWindow()->hide();
+    }
+    // The mobile application: its screen (an output widget selected) and the QR windows.
+    {
+        auto* appScreen = qobject_cast<AppScreenPage*>(w.page("screens.app"));
+        w.resize(1180, 760);
+        w.showPage(appScreen->objectName());
+        // The virtual panel keeps no layout: the default one, with two captions.
+        appScreen->restoreDefaults();
+        w.editing().apply(QStringLiteral("captions"), [](WorkingRecords& r) {
+            screens::putCaption(screens::appWidget(r, 0).subspan(4, screens::kCaptionBytes), "Uzbrój dom");
+            screens::putCaption(screens::appWidget(r, 6).subspan(4, screens::kCaptionBytes), "Brama wjazdowa");
+        });
+        appScreen->showConfiguration(w.config());
+        appScreen->selectTile(0);
+        shot(QStringLiteral("appscreenpage"));
+        appScreen->selectTile(6);
+        shot(QStringLiteral("appscreenpage-output"));
+        w.resize(800, 600);
+        shot(QStringLiteral("appscreenpage-output-800x600"));
+        ObjectDataWindow* objectData = w.openObjectData();
+        objectData->reveal();
+        windowShot(objectData, QStringLiteral("Tandroidscreen"));
+        objectData->hide();
+        StoreLinksWindow* stores = w.openStoreLinks();
+        windowShot(stores, QStringLiteral("TAPKQRForm"));
+        stores->hide();
     }
     w.setCloseWithoutAsking(true);
     w.close();

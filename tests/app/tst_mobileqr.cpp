@@ -14,7 +14,12 @@
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
 #include <QPushButton>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -27,13 +32,12 @@ using namespace dm::testing;
 
 namespace {
 
-// What zbarimg reads from the widget as it is drawn on the screen, as bytes;
-// nullopt when it finds no code.
-std::optional<QByteArray> decodeWidget(QWidget* w, const QString& path)
+// What zbarimg reads from an image file, as bytes (one line a code); nullopt
+// when it finds no code.
+// (-Sbinary: the bytes exactly, but then no line ends between codes.)
+std::optional<QByteArray> decodeFile(const QString& path, bool binary = true)
 {
-    if (!w->grab().save(path, "PNG"))
-        return std::nullopt;
-    const QByteArray cmd = "zbarimg --raw -q -Sbinary '" + path.toLocal8Bit() + "' 2>/dev/null";
+    const QByteArray cmd = "zbarimg --raw -q " + QByteArray(binary ? "-Sbinary '" : "'") + path.toLocal8Bit() + "' 2>/dev/null";
     FILE* f = ::popen(cmd.constData(), "r");
     if (!f)
         return std::nullopt;
@@ -45,6 +49,25 @@ std::optional<QByteArray> decodeWidget(QWidget* w, const QString& path)
     if (::pclose(f) != 0)
         return std::nullopt;
     return out;
+}
+
+// What zbarimg reads from the widget as it is drawn on the screen.
+std::optional<QByteArray> decodeWidget(QWidget* w, const QString& path)
+{
+    if (!w->grab().save(path, "PNG"))
+        return std::nullopt;
+    return decodeFile(path);
+}
+
+// The codes zbarimg finds on an image, one line a code, in any order.
+QSet<QByteArray> codesOn(const QString& path)
+{
+    QSet<QByteArray> codes;
+    if (const auto out = decodeFile(path, false))
+        for (const QByteArray& line : out->split('\n'))
+            if (!line.isEmpty())
+                codes.insert(line);
+    return codes;
 }
 
 QAction* action(QWidget& w, const char* name)
@@ -89,10 +112,12 @@ private slots:
             QCOMPARE(label("modem_tel_code"), QStringLiteral("+48600100200"));
             QVERIFY(win->findChild<QCheckBox*>(QStringLiteral("bridge_check"))->isChecked());
             QVERIFY(!decodeWidget(win->code(), path)); // no code to scan yet
+            QVERIFY(!win->findChild<QPushButton*>(QStringLiteral("printCode"))->isEnabled());
 
             QTest::mouseClick(win->findChild<QPushButton*>(QStringLiteral("showSecrets")), Qt::LeftButton);
             QCOMPARE(label("tcp_code"), QStringLiteral("TcpK3yTcpK3y0001"));
             QCOMPARE(label("id_label"), boardId);
+            QVERIFY(win->findChild<QPushButton*>(QStringLiteral("printCode"))->isEnabled());
             // No status from a panel yet: the address field says so.
             const QByteArray expected = "TcpK3yTcpK3y0001;+48600100200;" + boardId.toLatin1() + ";"
                                         + label("ip_adress").toLatin1() + ";Sklep \xA3\xF3" "d\x9F";
@@ -128,6 +153,55 @@ private slots:
                  std::optional<QByteArray>(QByteArray(kDefaultGooglePlayUrl.data(), kDefaultGooglePlayUrl.size())));
         QCOMPARE(decodeWidget(win->iosCode(), dir_.filePath(QStringLiteral("i.png"))),
                  std::optional<QByteArray>(QByteArray(kDefaultAppStoreUrl.data(), kDefaultAppStoreUrl.size())));
+    }
+
+    // The printed sheet carries both codes, readable: painted on an image,
+    // and printed to a PDF that is rendered back to pixels.
+    void printing()
+    {
+        const QByteArray play(kDefaultGooglePlayUrl.data(), kDefaultGooglePlayUrl.size());
+        const QByteArray apple(kDefaultAppStoreUrl.data(), kDefaultAppStoreUrl.size());
+        StoreLinksWindow win{std::string(kDefaultGooglePlayUrl), std::string(kDefaultAppStoreUrl)};
+        win.show();
+        const std::vector<PrintedCode> codes = {{win.androidCode(), QStringLiteral("Google Play")},
+                                                {win.iosCode(), QStringLiteral("App Store")}};
+        QImage sheet(1240, 1754, QImage::Format_RGB32); // A4 at 150 dpi
+        sheet.fill(Qt::white);
+        {
+            QPainter p(&sheet);
+            paintCodeSheet(p, sheet.rect(), 150, win.windowTitle(), codes);
+        }
+        const QString sheetPath = dir_.filePath(QStringLiteral("sheet.png"));
+        QVERIFY(sheet.save(sheetPath));
+        QCOMPARE(codesOn(sheetPath), (QSet<QByteArray>{play, apple}));
+
+        const QString pdf = dir_.filePath(QStringLiteral("codes.pdf"));
+        {
+            QPrinter printer(QPrinter::HighResolution);
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(pdf);
+            QVERIFY(printCodes(printer, win.windowTitle(), codes));
+        }
+        QFile f(pdf);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY(f.read(5) == "%PDF-");
+        f.close();
+        const QString rendered = dir_.filePath(QStringLiteral("codes.png"));
+        QCOMPARE(QProcess::execute(QStringLiteral("gs"), {QStringLiteral("-q"), QStringLiteral("-dSAFER"),
+                                                          QStringLiteral("-dBATCH"), QStringLiteral("-dNOPAUSE"),
+                                                          QStringLiteral("-sDEVICE=pnggray"), QStringLiteral("-r150"),
+                                                          QStringLiteral("-o"), rendered, pdf}),
+                 0);
+        QCOMPARE(codesOn(rendered), (QSet<QByteArray>{play, apple}));
+
+        // "Drukuj" asks for the printer first; cancelled, nothing is printed.
+        bool asked = false;
+        onModal<QPrintDialog>([&asked](QPrintDialog* d) {
+            asked = true;
+            d->reject();
+        });
+        win.findChild<QPushButton*>(QStringLiteral("printCode"))->click();
+        QVERIFY(asked);
     }
 
 private:

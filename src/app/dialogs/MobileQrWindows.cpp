@@ -11,8 +11,12 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace dm::app {
 
@@ -50,6 +54,72 @@ void QrCodeView::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     drawQrCode(p, rect(), matrix_);
+}
+
+void paintCodeSheet(QPainter& painter, const QRect& area, int dpi, const QString& title,
+                    const std::vector<PrintedCode>& codes)
+{
+    painter.save();
+    const int mm = std::max(1, dpi * 10 / 254); // pixels in a millimetre, near enough for layout
+    QFont titleFont = painter.font();
+    titleFont.setPointSizeF(16);
+    titleFont.setBold(true);
+    painter.setFont(titleFont);
+    painter.setPen(Qt::black);
+    const QRect titleRect(area.left(), area.top(), area.width(), 14 * mm);
+    painter.drawText(titleRect, Qt::AlignHCenter | Qt::AlignVCenter | Qt::TextWordWrap, title);
+
+    const int n = static_cast<int>(codes.size());
+    if (n > 0) {
+        const int side = std::min(60 * mm, (area.width() - (n - 1) * 10 * mm) / n);
+        const int gap = 10 * mm;
+        int x = area.left() + (area.width() - n * side - (n - 1) * gap) / 2;
+        const int y = titleRect.bottom() + 8 * mm;
+        QFont captionFont = painter.font();
+        captionFont.setPointSizeF(11);
+        captionFont.setBold(false);
+        painter.setFont(captionFont);
+        for (const PrintedCode& c : codes) {
+            const QrMatrix& m = c.view->matrix();
+            // Drawn module by module at the printer's resolution, so the
+            // modules stay sharp squares on paper.
+            const int modules = m.size + 2 * kQrQuietModules;
+            const int module = std::max(1, side / std::max(1, modules));
+            QImage image(kQrModulePx * modules, kQrModulePx * modules, QImage::Format_RGB32);
+            QPainter ip(&image);
+            drawQrCode(ip, image.rect(), m);
+            ip.end();
+            const QRect target(x + (side - module * modules) / 2, y, module * modules, module * modules);
+            painter.drawImage(target, image);
+            painter.drawText(QRect(x, y + side + 2 * mm, side, 10 * mm), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap,
+                             c.caption);
+            x += side + gap;
+        }
+    }
+    painter.restore();
+}
+
+bool printCodes(QPrinter& printer, const QString& title, const std::vector<PrintedCode>& codes)
+{
+    QPainter painter;
+    if (!painter.begin(&printer))
+        return false;
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution()).translated(
+        -printer.pageLayout().paintRectPixels(printer.resolution()).topLeft());
+    paintCodeSheet(painter, area, printer.resolution(), title, codes);
+    return painter.end();
+}
+
+void printCodesWithDialog(QWidget* parent, const QString& title, const std::vector<PrintedCode>& codes)
+{
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setDocName(title);
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(ui("DM_UI_QR_PRINT"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!printCodes(printer, title, codes))
+        QMessageBox::warning(parent, ui("DM_UI_QR_PRINT"), ui("DM_UI_QR_PRINT_FAILED"));
 }
 
 bool saveCodeImage(QWidget* parent, const QrCodeView* view, const QString& defaultName)
@@ -97,6 +167,8 @@ ObjectDataWindow::ObjectDataWindow(std::function<ObjectData()> source, QWidget* 
     show_->setObjectName(QStringLiteral("showSecrets"));
     save_ = new QPushButton;
     save_->setObjectName(QStringLiteral("saveCode"));
+    print_ = new QPushButton;
+    print_->setObjectName(QStringLiteral("printCode"));
     close_ = new QPushButton;
     close_->setObjectName(QStringLiteral("id_code"));
 
@@ -110,6 +182,7 @@ ObjectDataWindow::ObjectDataWindow(std::function<ObjectData()> source, QWidget* 
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(show_);
     buttons->addWidget(save_);
+    buttons->addWidget(print_);
     buttons->addStretch(1);
     buttons->addWidget(close_);
     auto* v = new QVBoxLayout(this);
@@ -121,6 +194,9 @@ ObjectDataWindow::ObjectDataWindow(std::function<ObjectData()> source, QWidget* 
     connect(show_, &QPushButton::clicked, this, &ObjectDataWindow::reveal);
     connect(save_, &QPushButton::clicked, this,
             [this] { saveCodeImage(this, code_, QStringLiteral("object-data.png")); });
+    connect(print_, &QPushButton::clicked, this, [this] {
+        printCodesWithDialog(this, windowTitle(), {{code_, site_->text()}});
+    });
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
     retranslate();
 }
@@ -138,6 +214,7 @@ void ObjectDataWindow::retranslate()
     code_->setToolTip(ui("DM_UI_QR_SCAN_HINT"));
     show_->setText(ui("DM_UI_SHOW_SECRET"));
     save_->setText(ui("DM_UI_QR_SAVE"));
+    print_->setText(ui("DM_UI_QR_PRINT"));
     close_->setText(QDialogButtonBox(QDialogButtonBox::Close).button(QDialogButtonBox::Close)->text());
     if (isVisible())
         refresh();
@@ -174,6 +251,7 @@ void ObjectDataWindow::refresh()
     masked_->setVisible(!revealed_);
     show_->setEnabled(!revealed_);
     save_->setEnabled(revealed_);
+    print_->setEnabled(revealed_);
 }
 
 StoreLinksWindow::StoreLinksWindow(std::string googlePlay, std::string appStore, QWidget* parent)
@@ -186,6 +264,8 @@ StoreLinksWindow::StoreLinksWindow(std::string googlePlay, std::string appStore,
     ios_ = new QrCodeView;
     ios_->setObjectName(QStringLiteral("kodQRIOS"));
     ios_->setText(appStore);
+    print_ = new QPushButton;
+    print_->setObjectName(QStringLiteral("printCode"));
     close_ = new QPushButton;
     auto* codes = new QHBoxLayout;
     for (auto [view, label] : {std::pair{android_, "Google Play"}, std::pair{ios_, "App Store"}}) {
@@ -197,11 +277,16 @@ StoreLinksWindow::StoreLinksWindow(std::string googlePlay, std::string appStore,
         codes->addLayout(col);
     }
     auto* buttons = new QHBoxLayout;
+    buttons->addWidget(print_);
     buttons->addStretch(1);
     buttons->addWidget(close_);
     auto* v = new QVBoxLayout(this);
     v->addLayout(codes);
     v->addLayout(buttons);
+    connect(print_, &QPushButton::clicked, this, [this] {
+        printCodesWithDialog(this, windowTitle(),
+                             {{android_, QStringLiteral("Google Play")}, {ios_, QStringLiteral("App Store")}});
+    });
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
     retranslate();
 }
@@ -211,6 +296,7 @@ void StoreLinksWindow::retranslate()
     setWindowTitle(ui("DM_UI_QR_STORES_TITLE"));
     android_->setToolTip(ui("DM_UI_QR_STORE_HINT"));
     ios_->setToolTip(ui("DM_UI_QR_STORE_HINT"));
+    print_->setText(ui("DM_UI_QR_PRINT"));
     close_->setText(QDialogButtonBox(QDialogButtonBox::Close).button(QDialogButtonBox::Close)->text());
 }
 

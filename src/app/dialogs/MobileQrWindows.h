@@ -9,9 +9,12 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 class QCheckBox;
 class QLabel;
+class QPainter;
+class QPrinter;
 class QPushButton;
 
 namespace dm::app {
@@ -74,6 +77,7 @@ private:
     QrCodeView* code_;
     QPushButton* show_;
     QPushButton* save_;
+    QPushButton* print_;
     QPushButton* close_;
 };
 
@@ -88,8 +92,25 @@ public:
 private:
     QrCodeView* android_;
     QrCodeView* ios_;
+    QPushButton* print_;
     QPushButton* close_;
 };
+
+// A code on paper with the text printed under it.
+struct PrintedCode {
+    const QrCodeView* view;
+    QString caption;
+};
+// The sheet: the title at the top, the codes side by side under it, each
+// 60 mm wide with its caption; `area` is the page's printable rectangle and
+// `dpi` the device's resolution.
+void paintCodeSheet(QPainter& painter, const QRect& area, int dpi, const QString& title,
+                    const std::vector<PrintedCode>& codes);
+// Prints the sheet on `printer` (already set up); false when the printer
+// could not start.
+bool printCodes(QPrinter& printer, const QString& title, const std::vector<PrintedCode>& codes);
+// "Drukuj": the print dialog, then the sheet; a message box when printing fails.
+void printCodesWithDialog(QWidget* parent, const QString& title, const std::vector<PrintedCode>& codes);
 
 // Saves what a code view shows as PNG (asks for the file); false on failure
 // or cancel, with a message box on failure.

@@ -135,7 +135,7 @@ const std::vector<PageEntry>& entries()
          {Sec::M_DXT1, Sec::M_DXT2, Sec::M_DXT3, Sec::M_DXT4, Sec::TOUCH_SCREENS, Sec::DEV, Sec::OPT, Sec::INPUT, Sec::OUT,
           Sec::STREFY, Sec::ANINP},
          [](PageContext& ctx) { return new TouchPanelPage(ctx); }},
-        {"screens.app", "screens", "DM_UI_PAGE_APP_SCREEN", "", {Sec::SCREEN, Sec::OPT},
+        {"screens.app", "screens", "DM_UI_PAGE_APP_SCREEN", "", {Sec::SCREEN, Sec::OPT, Sec::INPUT, Sec::OUT},
          [](PageContext& ctx) { return new AppScreenPage(ctx); }},
     };
     return list;
