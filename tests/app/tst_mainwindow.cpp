@@ -778,7 +778,8 @@ private slots:
                                          "accesspage", "gsmpage", "wifipage", "emailpage", "phonebookpage",
                                          "temperaturepage", "analogpage", "modulespage",
                                          "logicscriptpage", "simulatorpage",
-                                         "logiccreatorpage"}) {
+                                         "logiccreatorpage",
+                                         "touchpanelpage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
                     QTRY_VERIFY(p->isVisible());
