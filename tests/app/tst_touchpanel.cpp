@@ -236,7 +236,7 @@ private slots:
         QTest::keyClick(list, Qt::Key_Delete);
         QCOMPARE(int(widget(*w, 0, 1)[0]), 0);
         QCOMPARE(child<QComboBox>(page, "widget_typeM")->currentIndex(), 0);
-        QCOMPARE(child<QStackedWidget>(page, "widget_props")->currentWidget()->objectName(), QStringLiteral("pusta_page"));
+        QCOMPARE(child<QStackedWidget>(page, "widget_props")->currentWidget()->objectName(), QStringLiteral("props_pusta_page"));
         w->editing().undo();
         QCOMPARE(int(widget(*w, 0, 1)[0]), 3);
     }
@@ -286,7 +286,7 @@ private slots:
         auto* page = open(*w);
         page->selectTile(10);
         pick(child<QComboBox>(page, "widget_typeM"), 41);
-        QCOMPARE(child<QStackedWidget>(page, "widget_props")->currentWidget()->objectName(), QStringLiteral("outs"));
+        QCOMPARE(child<QStackedWidget>(page, "widget_props")->currentWidget()->objectName(), QStringLiteral("props_outs"));
         pick(child<QComboBox>(page, "outfunction"), 1);
         auto* screen = child<QCheckBox>(page, "showshutterscreen");
         auto* list = child<QListWidget>(page, "shutterslist");

@@ -49,7 +49,7 @@ namespace {
 
 using screens::TouchPage;
 
-constexpr int kTilePixels = 66;
+constexpr int kTilePixels = 60;
 constexpr std::size_t kCaptionAt = 7;
 
 // The settings record's sixteen options, in the grid's order.
@@ -388,8 +388,8 @@ TouchPanelPage::TouchPanelPage(PageContext& ctx, QWidget* parent)
 
     auto* v = new QVBoxLayout(this);
     v->addLayout(top);
-    v->addWidget(kinds_, 1);
     v->addLayout(bottom);
+    v->addWidget(kinds_, 1);
 
     // A configuration opened or read while the page is up: its record of
     // the slot may never have been filled.
@@ -478,12 +478,19 @@ QWidget* TouchPanelPage::buildSettings()
         options_->setCellWidget(2 + i, 0, box);
     }
     fitHeight(options_);
-    options_->setMinimumWidth(300);
+    options_->setMinimumWidth(280);
     Q_UNUSED(lang);
 
-    auto pair = [this](QGroupBox*& box, std::array<QCheckBox*, 2>& checks, const QString& prefix, const char* field) {
+    // Titles as wrapped labels: the column stays narrow in every language.
+    auto pair = [this](QGroupBox*& box, QLabel*& title, std::array<QCheckBox*, 2>& checks, const QString& prefix,
+                       const char* field) {
         box = new QGroupBox;
-        auto* h = new QHBoxLayout(box);
+        title = new QLabel;
+        title->setWordWrap(true);
+        auto* v = new QVBoxLayout(box);
+        v->addWidget(title);
+        auto* h = new QHBoxLayout;
+        v->addLayout(h);
         for (int b = 0; b < 2; ++b) {
             auto* c = new QCheckBox;
             c->setObjectName(prefix.arg(b + 1));
@@ -495,9 +502,10 @@ QWidget* TouchPanelPage::buildSettings()
         }
         h->addStretch(1);
     };
-    pair(zoneStatusBox_, zoneStatus_, QStringLiteral("s%1_status"), "zone_status_shown");
-    pair(zoneTimesBox_, zoneTimes_, QStringLiteral("s%1_time"), "entry_exit_times_shown");
-    pair(temperaturesBox_, temperatures_, QStringLiteral("templista_mask_%1"), "temperature_sensors_shown");
+    pair(zoneStatusBox_, zoneStatusTitle_, zoneStatus_, QStringLiteral("s%1_status"), "zone_status_shown");
+    pair(zoneTimesBox_, zoneTimesTitle_, zoneTimes_, QStringLiteral("s%1_time"), "entry_exit_times_shown");
+    pair(temperaturesBox_, temperaturesTitle_, temperatures_, QStringLiteral("templista_mask_%1"),
+         "temperature_sensors_shown");
     temperaturesBox_->setObjectName(QStringLiteral("templista_mask"));
 
     tamperLabel_ = new QLabel;
@@ -539,13 +547,12 @@ QWidget* TouchPanelPage::buildSettings()
 
     auto* content = new QWidget;
     auto* g = new QGridLayout(content);
-    g->addWidget(options_, 0, 0, 1, 2);
-    g->addLayout(right, 0, 2);
+    g->addWidget(options_, 0, 0);
+    g->addLayout(right, 0, 1);
     g->addWidget(gongBox_, 1, 0);
     g->addWidget(backlightBox_, 1, 1);
-    g->setColumnStretch(0, 1);
-    g->setColumnStretch(1, 1);
-    g->setColumnStretch(2, 1);
+    g->setColumnStretch(0, 3);
+    g->setColumnStretch(1, 2);
     g->setRowStretch(2, 1);
     auto* scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("dxt_settings_scroll"));
@@ -582,6 +589,9 @@ QWidget* TouchPanelPage::buildScreens()
     typeBox_->setObjectName(QStringLiteral("widget_typeM"));
     typeBox_->setIconSize(QSize(20, 20));
     typeBox_->setMaxVisibleItems(16);
+    // Some names are long: the box stays narrow, its list shows them whole.
+    typeBox_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    typeBox_->setMinimumContentsLength(14);
     typeLabelCaption_->setBuddy(typeBox_);
     connect(typeBox_, &QComboBox::activated, this, [this](int i) { storeType(typeBox_->itemData(i).toInt()); });
     typeName_ = new QLabel;
@@ -625,7 +635,8 @@ QWidget* TouchPanelPage::buildScreens()
 
     auto* editor = new QVBoxLayout;
     editor->addLayout(form);
-    editor->addWidget(propsBox_, 1);
+    editor->addWidget(propsBox_);
+    editor->addStretch(1);
 
     previewBox_ = new QGroupBox;
     preview_ = new TouchPreview;
@@ -716,25 +727,25 @@ QWidget* TouchPanelPage::buildProperties()
     noProps_ = new QLabel;
     noProps_->setObjectName(QStringLiteral("pusta"));
     noProps_->setWordWrap(true);
-    page({noProps_})->setObjectName(QStringLiteral("pusta_page"));
+    page({noProps_})->setObjectName(QStringLiteral("props_pusta_page"));
     c.s1 = check(QStringLiteral("s1_check"), "DM_UI_TOUCH_ZONE1");
     c.s2 = check(QStringLiteral("s2_check"), "DM_UI_TOUCH_ZONE2");
     c.sChoice = check(QStringLiteral("s_choice"), "DM_UI_TOUCH_ZONE_CHOICE");
     c.needCode = check(QStringLiteral("need_code_check"), "DM_UI_TOUCH_NEED_CODE");
-    page({c.s1, c.s2, c.sChoice, c.needCode})->setObjectName(QStringLiteral("armpage"));
+    page({c.s1, c.s2, c.sChoice, c.needCode})->setObjectName(QStringLiteral("props_armpage"));
     c.ds1 = check(QStringLiteral("ds1_check"), "DM_UI_TOUCH_ZONE1");
     c.ds2 = check(QStringLiteral("ds2_check"), "DM_UI_TOUCH_ZONE2");
     c.dsChoice = check(QStringLiteral("ds_choice"), "DM_UI_TOUCH_ZONE_CHOICE");
-    page({c.ds1, c.ds2, c.dsChoice})->setObjectName(QStringLiteral("disarmpage"));
+    page({c.ds1, c.ds2, c.dsChoice})->setObjectName(QStringLiteral("props_disarmpage"));
     c.outputList = list(QStringLiteral("outsster_mask"), 24);
     c.outputLists.push_back(c.outputList);
-    page({group("DM_UI_TOUCH_OUTPUTS_LISTED", c.outputList)})->setObjectName(QStringLiteral("outputlist"));
+    page({group("DM_UI_TOUCH_OUTPUTS_LISTED", c.outputList)})->setObjectName(QStringLiteral("props_outputlist"));
     c.inputId = spin(QStringLiteral("inputid"), 1, 32);
     c.lockInput = check(QStringLiteral("lock_input"), "DM_UI_TOUCH_LOCK_INPUT");
-    page({row(label("DM_UI_TOUCH_INPUT", c.inputId), c.inputId), c.lockInput})->setObjectName(QStringLiteral("inputconfig"));
+    page({row(label("DM_UI_TOUCH_INPUT", c.inputId), c.inputId), c.lockInput})->setObjectName(QStringLiteral("props_inputconfig"));
     c.inputList = list(QStringLiteral("inputlist"), 32);
     c.inputLists.push_back(c.inputList);
-    page({group("DM_UI_TOUCH_INPUTS_LISTED", c.inputList)})->setObjectName(QStringLiteral("inputlists"));
+    page({group("DM_UI_TOUCH_INPUTS_LISTED", c.inputList)})->setObjectName(QStringLiteral("props_inputlists"));
     {
         auto* box = new QGroupBox;
         box->setObjectName(QStringLiteral("planradio"));
@@ -761,38 +772,38 @@ QWidget* TouchPanelPage::buildProperties()
             ctx_.settings.raw().remove(QStringLiteral("TouchPreview/Plan%1").arg(plan + 1));
             updatePreview();
         });
-        page({box, row(c.planPick, c.planClear)})->setObjectName(QStringLiteral("planpage"));
+        page({box, row(c.planPick, c.planClear)})->setObjectName(QStringLiteral("props_planpage"));
     }
     c.thermostat = new QComboBox;
     c.thermostat->setObjectName(QStringLiteral("termostatmode"));
     connect(c.thermostat, &QComboBox::activated, this, &TouchPanelPage::storeParams);
-    page({row(label("DM_UI_TOUCH_THERMOSTAT", c.thermostat), c.thermostat)})->setObjectName(QStringLiteral("thermo_id"));
+    page({row(label("DM_UI_TOUCH_THERMOSTAT", c.thermostat), c.thermostat)})->setObjectName(QStringLiteral("props_thermo_id"));
     c.lockGroup = check(QStringLiteral("lockinputsgroup"), "DM_UI_TOUCH_LOCK_GROUP");
     c.lockConfirm = check(QStringLiteral("lockconfirmcheck"), "DM_UI_TOUCH_LOCK_CONFIRM");
     c.mainCode = check(QStringLiteral("maincodereq"), "DM_UI_TOUCH_MAIN_CODE");
     c.lockList = list(QStringLiteral("lockchecklist"), 32);
     c.inputLists.push_back(c.lockList);
     page({c.lockGroup, c.lockConfirm, c.mainCode, group("DM_UI_TOUCH_GROUP_INPUTS", c.lockList)})
-        ->setObjectName(QStringLiteral("lockpage"));
+        ->setObjectName(QStringLiteral("props_lockpage"));
     c.groupOnCode = check(QStringLiteral("steering_need_code_ongroup"), "DM_UI_TOUCH_NEED_CODE");
     c.groupOnList = list(QStringLiteral("grouponcheckist"), 24);
     c.outputLists.push_back(c.groupOnList);
-    page({c.groupOnCode, group("DM_UI_TOUCH_GROUP_OUTPUTS", c.groupOnList)})->setObjectName(QStringLiteral("setgroupouts"));
+    page({c.groupOnCode, group("DM_UI_TOUCH_GROUP_OUTPUTS", c.groupOnList)})->setObjectName(QStringLiteral("props_setgroupouts"));
     c.groupOffCode = check(QStringLiteral("steering_need_code_offgroup"), "DM_UI_TOUCH_NEED_CODE");
     c.groupOffList = list(QStringLiteral("unsetoutschecklist"), 24);
     c.outputLists.push_back(c.groupOffList);
-    page({c.groupOffCode, group("DM_UI_TOUCH_GROUP_OUTPUTS", c.groupOffList)})->setObjectName(QStringLiteral("unsetouts"));
+    page({c.groupOffCode, group("DM_UI_TOUCH_GROUP_OUTPUTS", c.groupOffList)})->setObjectName(QStringLiteral("props_unsetouts"));
     c.humidityShown = list(QStringLiteral("showhumiditycheck"), 6);
     c.humidityTile = new QComboBox;
     c.humidityTile->setObjectName(QStringLiteral("show_hsensor_combo"));
     connect(c.humidityTile, &QComboBox::activated, this, &TouchPanelPage::storeParams);
     page({group("DM_UI_TOUCH_HUMIDITY_LISTED", c.humidityShown),
           row(label("DM_UI_TOUCH_HSENSOR_TILE", c.humidityTile), c.humidityTile)})
-        ->setObjectName(QStringLiteral("humiditypage"));
+        ->setObjectName(QStringLiteral("props_humiditypage"));
     c.temperatureList = list(QStringLiteral("tempchecklist"), 6);
     c.humidityList = list(QStringLiteral("humiditychecklist"), 6);
     page({group("DM_UI_TOUCH_TEMPERATURE_LISTED", c.temperatureList), group("DM_UI_TOUCH_HUMIDITY_LISTED", c.humidityList)})
-        ->setObjectName(QStringLiteral("thermohumiditypage"));
+        ->setObjectName(QStringLiteral("props_thermohumiditypage"));
     {
         c.function = new QComboBox;
         c.function->setObjectName(QStringLiteral("outfunction"));
@@ -856,7 +867,7 @@ QWidget* TouchPanelPage::buildProperties()
         shv->addStretch(1);
         c.functionPages->addWidget(shutters);
         page({row(label("DM_UI_TOUCH_FUNCTION", c.function), c.function), c.functionPages})
-            ->setObjectName(QStringLiteral("outs"));
+            ->setObjectName(QStringLiteral("props_outs"));
     }
     return props_;
 }
@@ -898,9 +909,9 @@ void TouchPanelPage::retranslate()
     tabs_->setTabText(1, ui("DM_UI_TOUCH_TAB_SCREENS"));
     options_->item(0, 0)->setText(fieldLabelText(*fieldAt("m_dxt1.name").def, lang));
     options_->item(1, 0)->setText(fieldLabelText(*fieldAt("m_dxt1.loud_alarm_s").def, lang));
-    zoneStatusBox_->setTitle(fieldLabelText(*fieldAt("m_dxt1.zone_status_shown").def, lang));
-    zoneTimesBox_->setTitle(fieldLabelText(*fieldAt("m_dxt1.entry_exit_times_shown").def, lang));
-    temperaturesBox_->setTitle(fieldLabelText(*fieldAt("m_dxt1.temperature_sensors_shown").def, lang));
+    zoneStatusTitle_->setText(fieldLabelText(*fieldAt("m_dxt1.zone_status_shown").def, lang));
+    zoneTimesTitle_->setText(fieldLabelText(*fieldAt("m_dxt1.entry_exit_times_shown").def, lang));
+    temperaturesTitle_->setText(fieldLabelText(*fieldAt("m_dxt1.temperature_sensors_shown").def, lang));
     for (int b = 0; b < 2; ++b) {
         const auto i = static_cast<std::size_t>(b);
         zoneStatus_[i]->setText(ui(b == 0 ? "DM_UI_TOUCH_ZONE1" : "DM_UI_TOUCH_ZONE2"));

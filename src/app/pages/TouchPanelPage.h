@@ -152,6 +152,9 @@ private:
     QGroupBox* zoneStatusBox_ = nullptr;
     QGroupBox* zoneTimesBox_ = nullptr;
     QGroupBox* temperaturesBox_ = nullptr;
+    QLabel* zoneStatusTitle_ = nullptr;
+    QLabel* zoneTimesTitle_ = nullptr;
+    QLabel* temperaturesTitle_ = nullptr;
     std::array<QCheckBox*, 2> zoneStatus_{};
     std::array<QCheckBox*, 2> zoneTimes_{};
     std::array<QCheckBox*, 2> temperatures_{};

@@ -315,7 +315,14 @@ QIcon touchGlyphIcon(int type, int size)
     pm.fill(Qt::transparent);
     {
         QPainter p(&pm);
-        drawTouchGlyph(p, QRectF(1, 1, size - 2, size - 2), type, QColor(0x1f, 0x4e, 0x79));
+        if (type == 0) {
+            // An empty tile: a faint outline, so the grid of tiles shows.
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(QPen(QColor(0x1f, 0x4e, 0x79, 90), 1, Qt::DashLine));
+            p.drawRoundedRect(QRectF(size * 0.15, size * 0.15, size * 0.7, size * 0.7), size * 0.1, size * 0.1);
+        } else {
+            drawTouchGlyph(p, QRectF(1, 1, size - 2, size - 2), type, QColor(0x1f, 0x4e, 0x79));
+        }
     }
     const QIcon icon(pm);
     cache.insert(key, icon);
