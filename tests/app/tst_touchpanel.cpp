@@ -2,12 +2,14 @@
 // read from the virtual panel, the tiles' places after a drag, the widget
 // properties' rules, the settings record's defaults and copies, copy and
 // paste between slots, a keypad slot, and undo of each step.
+#include "app/pages/ModulesPage.h"
 #include "app/pages/TouchPanelPage.h"
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/DemoPanel.h"
 #include "app/shell/MainWindow.h"
 
 #include "core/config/Layout.h"
+#include "core/config/Modules.h"
 #include "core/protocol/Requests.h"
 #include "core/screens/Screens.h"
 
@@ -207,9 +209,16 @@ private slots:
         });
         const std::vector<uint8_t> before = block(*w, 0);
         const std::vector<uint8_t> moved = bytes(widget(*w, 0, from));
-        auto* list = child<TouchTileList>(page, from < 15 ? "ekrany" : "ekrany_2");
-        list->setCurrentRow(from % 15);
-        emit child<TouchTileList>(page, to < 15 ? "ekrany" : "ekrany_2")->tileDropped(from, to);
+        // Dragged with the mouse onto the other tile, of either screen.
+        QWidget* source = lists(page, from)->viewport();
+        QWidget* target = lists(page, to)->viewport();
+        const QPoint a = lists(page, from)->visualItemRect(lists(page, from)->item(from % 15)).center();
+        const QPoint b = source->mapFromGlobal(
+            target->mapToGlobal(lists(page, to)->visualItemRect(lists(page, to)->item(to % 15)).center()));
+        QTest::mousePress(source, Qt::LeftButton, {}, a);
+        QTest::mouseMove(source, a + QPoint(12, 12));
+        QTest::mouseMove(source, b);
+        QTest::mouseRelease(source, Qt::LeftButton, {}, b);
         const auto now = widget(*w, 0, to);
         QCOMPARE(int(now[0]), 9);
         QCOMPARE(now[2] | now[3] << 8, x);
@@ -464,6 +473,23 @@ private slots:
         QCOMPARE(grid->item(5, 1)->text(), QStringLiteral("Zamknięty"));
         page->selectSlot(3);
         QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("Brak"));
+    }
+
+    void theModulePageOpensThePanelsScreens()
+    {
+        auto w = makeWindow();
+        w->editing().apply(QStringLiteral("modules"), [](WorkingRecords& r) { modules::addModule(r, 2); });
+        auto* modulesPage = openPage<ModulesPage>(*w, "modules.list");
+        modulesPage->selectSlot(2);
+        auto* button = child<QPushButton>(modulesPage, "module_touch_screens");
+        QTRY_VERIFY(button->isVisible());
+        button->click();
+        auto* touch = qobject_cast<TouchPanelPage*>(w->page("screens.touch"));
+        QTRY_VERIFY(touch->isVisible());
+        QCOMPARE(touch->slot(), 2);
+        QCOMPARE(child<QLabel>(touch, "touch_heading")->text(), QStringLiteral("Panel dotykowy DXT:3"));
+        QCOMPARE(child<QComboBox>(touch, "dxt_slot")->itemText(2), QStringLiteral("DXT:3"));
+        QCOMPARE(child<QComboBox>(touch, "dxt_slot")->itemText(1), QStringLiteral("DXT:2 (brak modułu)"));
     }
 
 private:

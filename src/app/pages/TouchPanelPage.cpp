@@ -15,8 +15,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDragEnterEvent>
-#include <QDropEvent>
+#include <QApplication>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -241,11 +240,9 @@ TouchTileList::TouchTileList(int screen, QWidget* parent) : QListWidget(parent),
     setGridSize(QSize(kTilePixels, kTilePixels - 4));
     setSpacing(0);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    setDragEnabled(true);
-    setAcceptDrops(true);
-    setDropIndicatorShown(true);
-    setDragDropMode(QAbstractItemView::DragDrop);
-    setDefaultDropAction(Qt::MoveAction);
+    // Tiles are dragged by the list itself (no drag and drop data): a tile
+    // let go over another, of either screen, changes places with it.
+    setDragEnabled(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     const int w = screens::kTileColumns * kTilePixels + 2 * frameWidth() + 6;
@@ -259,35 +256,48 @@ TouchTileList::TouchTileList(int screen, QWidget* parent) : QListWidget(parent),
     }
 }
 
-void TouchTileList::dragEnterEvent(QDragEnterEvent* event)
+void TouchTileList::mousePressEvent(QMouseEvent* event)
 {
-    if (qobject_cast<TouchTileList*>(event->source()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
+    QListWidget::mousePressEvent(event);
+    QListWidgetItem* item = event->button() == Qt::LeftButton ? itemAt(event->position().toPoint()) : nullptr;
+    pressed_ = item ? item->data(Qt::UserRole).toInt() : -1;
+    pressAt_ = event->position().toPoint();
+    dragging_ = false;
 }
 
-void TouchTileList::dragMoveEvent(QDragMoveEvent* event)
+void TouchTileList::mouseMoveEvent(QMouseEvent* event)
 {
-    if (qobject_cast<TouchTileList*>(event->source()) && itemAt(event->position().toPoint()))
-        event->acceptProposedAction();
-    else
-        event->ignore();
-}
-
-void TouchTileList::dropEvent(QDropEvent* event)
-{
-    auto* from = qobject_cast<TouchTileList*>(event->source());
-    QListWidgetItem* target = itemAt(event->position().toPoint());
-    if (!from || !target || !from->currentItem()) {
-        event->ignore();
+    if (pressed_ < 0 || !(event->buttons() & Qt::LeftButton)) {
+        QListWidget::mouseMoveEvent(event);
         return;
     }
-    // Taken as a copy: the list must not remove the dragged item; the page
-    // shows both places again from the records.
-    event->setDropAction(Qt::CopyAction);
-    event->accept();
-    emit tileDropped(from->currentItem()->data(Qt::UserRole).toInt(), target->data(Qt::UserRole).toInt());
+    if (!dragging_ && (event->position().toPoint() - pressAt_).manhattanLength() >= QApplication::startDragDistance()) {
+        dragging_ = true;
+        viewport()->setCursor(Qt::ClosedHandCursor);
+    }
+}
+
+void TouchTileList::mouseReleaseEvent(QMouseEvent* event)
+{
+    const bool dropped = dragging_;
+    const int from = pressed_;
+    dragging_ = false;
+    pressed_ = -1;
+    if (!dropped) {
+        QListWidget::mouseReleaseEvent(event);
+        return;
+    }
+    viewport()->unsetCursor();
+    // The tile under the pointer, in this list or the other screen's.
+    const QPoint global = event->globalPosition().toPoint();
+    for (TouchTileList* list : window()->findChildren<TouchTileList*>()) {
+        const QPoint at = list->viewport()->mapFromGlobal(global);
+        if (!list->isVisible() || !list->viewport()->rect().contains(at))
+            continue;
+        if (QListWidgetItem* target = list->itemAt(at))
+            emit tileDropped(from, target->data(Qt::UserRole).toInt());
+        return;
+    }
 }
 
 // ---------------------------------------------------------------- property controls
@@ -547,7 +557,7 @@ QWidget* TouchPanelPage::buildSettings()
 
     auto* content = new QWidget;
     auto* g = new QGridLayout(content);
-    g->addWidget(options_, 0, 0);
+    g->addWidget(options_, 0, 0, Qt::AlignTop);
     g->addLayout(right, 0, 1);
     g->addWidget(gongBox_, 1, 0);
     g->addWidget(backlightBox_, 1, 1);

@@ -35,7 +35,7 @@ namespace dm::app {
 
 class TouchPreview;
 
-// One screen's 15 tiles. Dropping a tile on another (of either screen)
+// One screen's 15 tiles. Dragging a tile onto another (of either screen)
 // asks for the two to change places; the list itself moves nothing.
 class TouchTileList : public QListWidget {
     Q_OBJECT
@@ -47,12 +47,15 @@ signals:
     void tileDropped(int from, int to);
 
 protected:
-    void dragEnterEvent(QDragEnterEvent* event) override;
-    void dragMoveEvent(QDragMoveEvent* event) override;
-    void dropEvent(QDropEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     int screen_;
+    int pressed_ = -1; // the tile pressed, -1 none
+    QPoint pressAt_;
+    bool dragging_ = false;
 };
 
 class TouchPanelPage : public Page {
