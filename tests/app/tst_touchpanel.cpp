@@ -21,6 +21,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -473,6 +474,27 @@ private slots:
         QCOMPARE(grid->item(5, 1)->text(), QStringLiteral("Zamknięty"));
         page->selectSlot(3);
         QCOMPARE(grid->item(0, 1)->text(), QStringLiteral("Brak"));
+    }
+
+    void aPlanTileShowsItsPictureBehindThePreview()
+    {
+        auto w = makeWindow();
+        auto* page = open(*w);
+        QImage plan(screens::kPanelWidth, screens::kPanelHeight, QImage::Format_RGB32);
+        plan.fill(QColor(10, 200, 30));
+        const QString path = dir_.filePath(QStringLiteral("plan2.png"));
+        QVERIFY(plan.save(path));
+        w->settings().raw().setValue(QStringLiteral("TouchPreview/Plan2"), path);
+        auto* preview = child<QWidget>(page, "touch_preview");
+        const auto corner = [preview] { return preview->grab().toImage().pixelColor(2, 2); };
+        page->selectTile(22);
+        pick(child<QComboBox>(page, "widget_typeM"), 8);
+        QVERIFY(corner() != QColor(10, 200, 30)); // plan 1 has no picture
+        child<QRadioButton>(page, "planradio_2")->click();
+        QCOMPARE(int(widget(*w, 0, 22)[37]), 1);
+        QCOMPARE(corner(), QColor(10, 200, 30));
+        page->selectTile(0); // another tile: the screen alone
+        QVERIFY(corner() != QColor(10, 200, 30));
     }
 
     void theModulePageOpensThePanelsScreens()
