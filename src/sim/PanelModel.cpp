@@ -4,6 +4,7 @@
 #include "core/config/FactoryDefaults.h"
 #include "core/config/Layout.h"
 #include "core/config/Modules.h"
+#include "core/screens/Screens.h"
 #include "core/status/StatusRecord.h"
 #include "core/text/TextCodec.h"
 
@@ -655,6 +656,16 @@ std::vector<uint8_t> PanelModel::statusRecord() const
         std::memcpy(&s.modules[at], &dev[at], layout::dev::ReportedSize);
         s.modules[at + layout::dev::Present] = 1;
     }
+    // The touch panels (and keypads) of the first slots: on line, software
+    // 1.2, both loops closed on their resistors, 13.7 V, housings shut.
+    for (std::size_t m = 0; m < layout::dev::TouchPanelSlots; ++m)
+        if (dev[layout::dev::EntrySize * m + layout::dev::Present] != 0)
+            screens::putTouchPanelStatus(s.touchPanels, static_cast<int>(m),
+                                         {.connected = true,
+                                          .softwareTenths = 12,
+                                          .loopOhms = {4700, 2200},
+                                          .supplyCentivolts = 1370,
+                                          .tamperOpen = false});
     if (identity.softVersion >= kStatusExtendedFromVersion)
         s.extended.emplace();
     return encodeStatus(s);

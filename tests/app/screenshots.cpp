@@ -13,6 +13,7 @@
 #include "app/pages/ModulesPage.h"
 #include "app/pages/SimulatorPage.h"
 #include "app/pages/TimersPage.h"
+#include "app/pages/TouchPanelPage.h"
 #include "app/shell/ConfigEditing.h"
 #include "app/shell/MainWindow.h"
 #include "app/widgets/ScriptEditor.h"
@@ -215,8 +216,24 @@ int main(int argc, char** argv)
         simulator->findChild<QPushButton*>(QStringLiteral("endsimulation"))->click();
     };
     simulatorShot(QStringLiteral("logic-simulator"));
+    // The touch panel: its settings, and its screens with the default layout.
+    auto* touch = qobject_cast<TouchPanelPage*>(w.page("screens.touch"));
+    auto* touchTabs = touch->findChild<QTabWidget*>(QStringLiteral("dxt_tabs"));
+    const auto touchShots = [&](const QString& suffix) {
+        w.showPage(touch->objectName());
+        touchTabs->setCurrentIndex(0);
+        shot(QStringLiteral("touchpanelpage") + suffix);
+        touchTabs->setCurrentIndex(1);
+        shot(QStringLiteral("touchpanelpage-screens") + suffix);
+    };
+    w.showPage(touch->objectName());
+    touch->selectSlot(0);
+    touch->restoreDefaults();
+    touch->selectTile(0);
+    touchShots({});
     // The smallest usual screen.
     w.resize(800, 600);
+    touchShots(QStringLiteral("-800x600"));
     simulatorShot(QStringLiteral("logic-simulator-800x600"));
     w.showPage(inputs->objectName());
     shot(QStringLiteral("inputeditorpage-800x600"));

@@ -779,10 +779,10 @@ private slots:
                                          "temperaturepage", "analogpage", "modulespage",
                                          "logicscriptpage", "simulatorpage",
                                          "logiccreatorpage",
-                                         "appscreenpage"}) {
+                                         "appscreenpage", "touchpanelpage"}) {
                     w->showPage(QLatin1String(page));
                     QWidget* p = w->findChild<QWidget*>(QLatin1String(page));
-                    QTRY_VERIFY(p->isVisible());
+                    QTRY_VERIFY2(p->isVisible(), page);
                     QCoreApplication::processEvents();
                     const QString problem = crowding(p);
                     QVERIFY2(problem.isEmpty(), qPrintable(QStringLiteral("%1 %2x%3 %4: %5")

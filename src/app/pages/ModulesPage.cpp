@@ -187,6 +187,10 @@ ModulesPage::ModulesPage(PageContext& ctx, QWidget* parent)
     touchNote_ = uiText("DM_UI_MOD_TOUCH_NOTE");
     touchNote_->setObjectName(QStringLiteral("module_touch_note"));
     mv->addWidget(touchNote_);
+    touchScreens_ = new QPushButton;
+    touchScreens_->setObjectName(QStringLiteral("module_touch_screens"));
+    connect(touchScreens_, &QPushButton::clicked, this, [this] { emit touchScreensRequested(slot_); });
+    mv->addWidget(touchScreens_, 0, Qt::AlignLeft);
     kindPages_->addWidget(keyfobEditor(KeyfobSet::Rq4));
     kindPages_->addWidget(keyfobEditor(KeyfobSet::Wireless));
     linTabs_ = new QTabWidget;
@@ -385,6 +389,7 @@ void ModulesPage::fillModule()
     kindPages_->setCurrentIndex(kind);
     kindPages_->setVisible(kind != NoKindPage && kind != TouchPage);
     touchNote_->setVisible(kind == TouchPage);
+    touchScreens_->setVisible(kind == TouchPage);
     // The phone book may have changed on its page.
     for (std::size_t s = 0; s < smsTo_.size(); ++s)
         for (int k = 0; k < kPhoneBook; ++k) {
@@ -407,6 +412,7 @@ void ModulesPage::retranslateOwn()
     remove_->setText(ui("DM_UI_MOD_REMOVE"));
     remove_->setToolTip(ui("DM_UI_MOD_REMOVE_TIP"));
     detect_->setText(ui("DM_UI_MOD_DETECT"));
+    touchScreens_->setText(ui("DM_UI_TOUCH_OPEN_SCREENS"));
     detect_->setToolTip(ui("DM_UI_MOD_DETECT_TIP"));
     empty_->setText(ui("DM_UI_MOD_EMPTY"));
     moduleBox_->setTitle(ui("DM_UI_MOD_SETTINGS"));

@@ -46,6 +46,8 @@ signals:
     // The numbering windows of the inputs and the outputs.
     void inputNumberingRequested();
     void outputNumberingRequested();
+    // The touch panel's own page, on the panel in `slot` (0-3).
+    void touchScreensRequested(int slot);
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -94,6 +96,7 @@ private:
     QComboBox* tamper_ = nullptr;
     QStackedWidget* kindPages_ = nullptr;
     QLabel* touchNote_ = nullptr;
+    QPushButton* touchScreens_ = nullptr;
     QTabWidget* linTabs_ = nullptr;
     std::array<QGroupBox*, 3> keyfobBoxes_{};
     std::array<QTabWidget*, 3> buttonTabs_{};

@@ -12,6 +12,7 @@
 #include "app/pages/LogicScriptPage.h"
 #include "app/pages/SimulatorPage.h"
 #include "app/pages/ModulesPage.h"
+#include "app/pages/TouchPanelPage.h"
 #include "app/shell/DemoPanel.h"
 #include "app/shell/DiagramEditorBridge.h"
 #include "app/shell/LanScanner.h"
@@ -1229,6 +1230,11 @@ void MainWindow::connectModuleCommands()
         connect(modules, &ModulesPage::detectModulesRequested, this, &MainWindow::detectModules);
         connect(modules, &ModulesPage::inputNumberingRequested, this, &MainWindow::editInputNumbering);
         connect(modules, &ModulesPage::outputNumberingRequested, this, &MainWindow::editOutputNumbering);
+        if (auto* touch = qobject_cast<TouchPanelPage*>(page("screens.touch")))
+            connect(modules, &ModulesPage::touchScreensRequested, this, [this, touch](int slot) {
+                showPage(touch->objectName());
+                touch->selectSlot(slot);
+            });
         // The edit menu's module commands work on the modules page, shown first.
         const auto onModules = [this, modules](void (ModulesPage::*command)()) {
             showPage(modules->objectName());

@@ -133,7 +133,7 @@ const std::vector<PageEntry>& entries()
         // Touch panels and the mobile application's screen.
         {"screens.touch", "screens", "DM_UI_PAGE_TOUCH_PANEL", "",
          {Sec::M_DXT1, Sec::M_DXT2, Sec::M_DXT3, Sec::M_DXT4, Sec::TOUCH_SCREENS, Sec::DEV, Sec::OPT, Sec::INPUT, Sec::OUT,
-          Sec::STREFY, Sec::ANINP},
+          Sec::STREFY, Sec::ANINP, Sec::SHUTT},
          [](PageContext& ctx) { return new TouchPanelPage(ctx); }},
         {"screens.app", "screens", "DM_UI_PAGE_APP_SCREEN", "", {Sec::SCREEN, Sec::OPT, Sec::INPUT, Sec::OUT},
          [](PageContext& ctx) { return new AppScreenPage(ctx); }},

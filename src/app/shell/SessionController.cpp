@@ -127,9 +127,12 @@ void SessionController::startTask(TaskOptions o)
         if (current())
             onRequestDone(code, result);
     });
-    connect(t, &LinkTask::dataReceived, this, [this, current](int code, int, const QByteArray& bytes) {
-        if (current() && code == rq::IdentifyModules)
+    connect(t, &LinkTask::dataReceived, this, [this, current](int code, int value, const QByteArray& bytes) {
+        if (!current())
+            return;
+        if (code == rq::IdentifyModules)
             emit modulesFound(bytes);
+        emit dataArrived(code, value, bytes);
     });
     connect(t, &LinkTask::finished, this, [this, current] {
         if (current() && !stopping_) {

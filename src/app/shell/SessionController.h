@@ -154,6 +154,9 @@ signals:
     void eventsRead(const QByteArray& records, int count);
     // The module list of request 7 (238 bytes).
     void modulesFound(const QByteArray& list);
+    // Data a page's request brought (the screens of request 74, …): the
+    // request's code and value, and the bytes.
+    void dataArrived(int code, int value, const QByteArray& bytes);
 
 private:
     void startTask(TaskOptions options);

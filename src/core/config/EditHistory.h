@@ -55,8 +55,10 @@ private:
         std::string mergeKey;
         std::vector<Patch> patches;
     };
-    static constexpr uint8_t KeyfobArea = 30;
-    static constexpr uint8_t NtpArea = 31;
+    // Past every record's number (the screen image's too).
+    static constexpr uint8_t KeyfobArea = static_cast<uint8_t>(kRecordCount);
+    static constexpr uint8_t NtpArea = KeyfobArea + 1;
+    static_assert(kRecordCount + 1 < 256);
 
     static std::vector<Patch> compare(const WorkingRecords& before, const WorkingRecords& after);
     static void apply(WorkingRecords& records, const std::vector<Patch>& patches, bool forward);

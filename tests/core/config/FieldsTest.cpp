@@ -871,5 +871,32 @@ TEST(EditHistoryTest, UndoRedoMergeAndSavedState)
     EXPECT_FALSE(h.record(r, r, "nothing"));
 }
 
+// Every working record and the two text areas beside them are steps of
+// their own: undoing one puts back its bytes and touches nothing else.
+TEST(EditHistoryTest, EveryAreaUndoesOnItsOwn)
+{
+    WorkingRecords r;
+    EditHistory h;
+    const auto change = [&](std::function<void(WorkingRecords&)> f) {
+        const WorkingRecords before = r;
+        f(r);
+        ASSERT_TRUE(h.record(before, r, "step"));
+    };
+    change([](WorkingRecords& w) { w[Sec::TOUCH_SCREENS][kScreenImageSize - 1] = 0x5A; });
+    change([](WorkingRecords& w) { w.keyfobs()[0] = 'K'; });
+    change([](WorkingRecords& w) { w.ntpHost()[0] = 'n'; });
+    const WorkingRecords all = r;
+    EXPECT_EQ(h.undo(r), std::vector<Sec>{Sec::NAPIS});
+    EXPECT_EQ(h.undo(r), std::vector<Sec>{Sec::NAPIS});
+    EXPECT_EQ(r.keyfobs(), WorkingRecords{}.keyfobs());
+    EXPECT_EQ(r[Sec::TOUCH_SCREENS][kScreenImageSize - 1], 0x5A);
+    EXPECT_EQ(h.undo(r), std::vector<Sec>{Sec::TOUCH_SCREENS});
+    EXPECT_EQ(r, WorkingRecords{});
+    h.redo(r);
+    h.redo(r);
+    h.redo(r);
+    EXPECT_EQ(r, all);
+}
+
 } // namespace
 } // namespace dm::fields
