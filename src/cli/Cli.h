@@ -99,6 +99,11 @@ bool loadFile(const Context& ctx, const QString& path, Configuration& config);
 bool saveFile(const Context& ctx, const QString& path, Configuration& config);
 // A JSON document from a file or from standard input ("-"), bounded in size.
 bool readDocument(const Context& ctx, const QString& path, QByteArray& out);
+// Applies the JSON document at `source` to `config` (only the sections in
+// `only`, when given), checks it and saves it to `out`; nothing is written
+// on any error. Returns the exit code.
+int importAndSave(const Context& ctx, Configuration& config, const QString& source, const QString& out,
+                  std::span<const Sec> only = {});
 
 // Reads the configuration of the panel the options name into `config`
 // (records, board ID, versions); says on standard error why it could not.

@@ -270,6 +270,27 @@ int cmdExport(const Context& ctx)
     return ExitOk;
 }
 
+int importAndSave(const Context& ctx, Configuration& config, const QString& source, const QString& out,
+                  std::span<const Sec> only)
+{
+    QByteArray document;
+    if (!readDocument(ctx, source, document))
+        return ExitFailed;
+    const configjson::ImportResult r = only.empty() ? configjson::importJson(document, config, ctx.lang)
+                                                    : configjson::importJson(document, config, ctx.lang, only);
+    if (!r.ok()) {
+        for (const std::string& e : r.errors)
+            printError(source.toStdString() + ": " + e);
+        if (r.moreErrors > 0)
+            printError(formatKey("DM_JSON_MORE_ERRORS", ctx.lang, {static_cast<long long>(r.moreErrors)}));
+        printError(text(ctx, "DM_CLI_NOT_WRITTEN"));
+        return ExitFailed;
+    }
+    if (!checkBeforeWrite(ctx, config, source.toStdString()))
+        return ExitFailed;
+    return saveFile(ctx, out, config) ? ExitOk : ExitFailed;
+}
+
 int cmdImport(const Context& ctx)
 {
     static const char* syn = "import FILE.json -o FILE.rpn [--base FILE.rpn]";
@@ -289,21 +310,7 @@ int cmdImport(const Context& ctx)
         for (const QString& w : settings.warnings())
             printError(w.toStdString());
     }
-    QByteArray document;
-    if (!readDocument(ctx, source, document))
-        return ExitFailed;
-    const configjson::ImportResult r = configjson::importJson(document, config, ctx.lang);
-    if (!r.ok()) {
-        for (const std::string& e : r.errors)
-            printError(source.toStdString() + ": " + e);
-        if (r.moreErrors > 0)
-            printError(formatKey("DM_JSON_MORE_ERRORS", ctx.lang, {static_cast<long long>(r.moreErrors)}));
-        printError(text(ctx, "DM_CLI_NOT_WRITTEN"));
-        return ExitFailed;
-    }
-    if (!checkBeforeWrite(ctx, config, source.toStdString()))
-        return ExitFailed;
-    return saveFile(ctx, out, config) ? ExitOk : ExitFailed;
+    return importAndSave(ctx, config, source, out);
 }
 
 int cmdGet(const Context& ctx)

@@ -383,11 +383,8 @@ int cmdLogicGenerate(const Context& ctx)
         return ExitUsage;
     }
     Configuration config;
-    const RpnResult r = loadConfigurationFile(config, positional[0].toStdString(), loadCrypto(ctx));
-    if (!r.ok()) {
-        printError(positional[0].toStdString() + ": " + describeRpnResult(r, ctx.lang));
+    if (!loadFile(ctx, positional[0], config))
         return ExitFailed;
-    }
     logic::VocabularyLists lists;
     if (!loadCreatorLists(ctx, lists))
         return ExitFailed;

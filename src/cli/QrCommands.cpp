@@ -46,11 +46,8 @@ int cmdQr(const Context& ctx)
         return ExitUsage;
     }
     Configuration config;
-    const RpnResult r = loadConfigurationFile(config, positional[0].toStdString(), loadCrypto(ctx));
-    if (!r.ok()) {
-        printError(positional[0].toStdString() + ": " + describeRpnResult(r, ctx.lang));
+    if (!loadFile(ctx, positional[0], config))
         return ExitFailed;
-    }
     const editors::GsmState gsm = editors::showGsm(config.records());
     PairingData d;
     d.tcpKey = tcpIpKey(config.records());

@@ -118,21 +118,7 @@ int screensImport(const Context& ctx)
     Configuration config;
     if (!loadFile(ctx, file, config))
         return ExitFailed;
-    QByteArray document;
-    if (!readDocument(ctx, source, document))
-        return ExitFailed;
-    const configjson::ImportResult r = configjson::importJson(document, config, ctx.lang, kScreenSections);
-    if (!r.ok()) {
-        for (const std::string& e : r.errors)
-            printError(source.toStdString() + ": " + e);
-        if (r.moreErrors > 0)
-            printError(formatKey("DM_JSON_MORE_ERRORS", ctx.lang, {static_cast<long long>(r.moreErrors)}));
-        printError(text(ctx, "DM_CLI_NOT_WRITTEN"));
-        return ExitFailed;
-    }
-    if (!checkBeforeWrite(ctx, config, source.toStdString()))
-        return ExitFailed;
-    return saveFile(ctx, out, config) ? ExitOk : ExitFailed;
+    return importAndSave(ctx, config, source, out, kScreenSections);
 }
 
 // Request 74: the slot's block as the panel holds it. With -o it replaces

@@ -224,7 +224,7 @@ AppScreenPage::AppScreenPage(PageContext& ctx, QWidget* parent)
     type_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     type_->setMinimumContentsLength(14);
     for (int t = 0; t < screens::kAppTypeCount; ++t)
-        type_->addItem(screenWidgetIcon(true, t), QString(), t);
+        type_->addItem(appWidgetIcon(t), QString(), t);
     typeLabel_ = new QLabel;
     typeLabel_->setObjectName(QStringLiteral("widgetlabel"));
     QFont bold = typeLabel_->font();
@@ -540,7 +540,7 @@ void AppScreenPage::buildPropertyPages()
         auto* shutters = checkList(
             "checkshuttergroup", kShutters, numbered("DM_UI_APPSCR_SHUTTER_N"),
             [](const AppParams& p) { return uint32_t{p.shutters}; },
-            [](AppParams& p, uint32_t v) { p.shutters = static_cast<uint16_t>(v); });
+            [](AppParams& p, uint32_t bits) { p.shutters = static_cast<uint16_t>(bits); });
         shutters->setMinimumHeight(90);
         listRow(sv, "DM_UI_APPSCR_SHUTTERS", shutters);
         // A group target: the list names the three groups.
@@ -639,7 +639,7 @@ void AppScreenPage::showTile(int index)
     const auto w = screens::appWidget(editing_.records(), index);
     const int type = w[0];
     const QString caption = qs(screens::captionOf(w.subspan(4, screens::kCaptionBytes)));
-    item->setIcon(screenWidgetIcon(true, type));
+    item->setIcon(appWidgetIcon(type));
     // Without a caption the tile says what it is, in italics.
     QFont f = tiles_->font();
     f.setItalic(caption.isEmpty());

@@ -12,7 +12,7 @@ namespace dm::app {
 namespace {
 
 // What a type is about; the colour follows from it.
-enum class Kind { Empty, Unknown, Arm, Disarm, List, Input, Climate, Plan, Output, Group, System, Alarm, Arrow, Shutter };
+enum class Kind { Empty, Unknown, Arm, Disarm, List, Input, Climate, Plan, Output, Group, System, Alarm };
 
 struct Look {
     Kind kind;
@@ -34,8 +34,6 @@ QColor colourOf(Kind k)
     case Kind::Group: return QColor(0xAD, 0x7A, 0x00);
     case Kind::System: return QColor(0x5E, 0x35, 0xB1);
     case Kind::Alarm: return QColor(0xD8, 0x1B, 0x60);
-    case Kind::Arrow: return QColor(0x54, 0x6E, 0x7A);
-    case Kind::Shutter: return QColor(0x6D, 0x4C, 0x41);
     }
     return Qt::gray;
 }
@@ -78,53 +76,6 @@ Look appLook(int type)
     }
 }
 
-Look touchLook(int type)
-{
-    static const Look looks[] = {
-        {Kind::Empty, ""},          // 0
-        {Kind::Arm, "\u25A0"},      // 1 arm full
-        {Kind::Arm, "\u263E"},      // 2 night
-        {Kind::Disarm, "\u25A1"},   // 3 disarm
-        {Kind::List, "O\u2630"},    // 4 outputs list
-        {Kind::Input, "I"},         // 5 input
-        {Kind::Climate, "\u00B0C"}, // 6 temperature
-        {Kind::List, "I\u2630"},    // 7 inputs list
-        {Kind::Plan, "\u2302"},     // 8 plan
-        {Kind::Climate, "\u2668"},  // 9 room thermostat
-        {Kind::System, "***"},      // 10 user codes
-        {Kind::System, "\u2699"},   // 11 settings
-        {Kind::Input, "I\u00D7"},   // 12 input blocking
-        {Kind::System, "\u21BA"},   // 13 event history
-        {Kind::Alarm, "!"},         // 14 troubles
-        {Kind::Input, "~"},         // 15 analog input
-        {Kind::Output, "R"},        // 16 panel relay
-        {Kind::Output, "O"}, {Kind::Output, "O"}, {Kind::Output, "O"}, // 17-22 outputs
-        {Kind::Output, "O"}, {Kind::Output, "O"}, {Kind::Output, "O"},
-        {Kind::Group, "O+"},        // 23 group on
-        {Kind::Group, "O\u2212"},   // 24 group off
-        {Kind::Climate, "%"},       // 25 humidity
-        {Kind::Climate, "%\u00B0"}, // 26 humidity and temperature
-        {Kind::System, "i"},        // 27 information
-        {Kind::Alarm, "SOS"},       // 28 panic
-        {Kind::Alarm, "\u2668"},    // 29 fire
-        {Kind::Output, "\u2740"},   // 30 fan
-        {Kind::Output, "\u2248"},   // 31 heater
-        {Kind::Output, "I/O"},      // 32 on/off
-        {Kind::Output, "\u2602"},   // 33 sprinkler
-        {Kind::Output, "\u25AF"},   // 34 wicket
-        {Kind::Output, "\u263C"},   // 35 garden lamp
-        {Kind::Output, "\u26A1"},   // 36 plug
-        {Kind::Arrow, "\u2190"},    // 37-40 arrows
-        {Kind::Arrow, "\u2192"},
-        {Kind::Arrow, "\u2191"},
-        {Kind::Arrow, "\u2193"},
-        {Kind::Shutter, "\u2261"},  // 41 shutters list
-    };
-    if (type >= 0 && type < static_cast<int>(std::size(looks)))
-        return looks[type];
-    return {Kind::Unknown, "?"};
-}
-
 QIcon draw(const Look& look, const QString& fallback)
 {
     constexpr int side = 64;
@@ -154,16 +105,15 @@ QIcon draw(const Look& look, const QString& fallback)
 
 } // namespace
 
-QIcon screenWidgetIcon(bool app, int type)
+QIcon appWidgetIcon(int type)
 {
     static QHash<int, QIcon> cache;
-    const int key = (app ? 1000 : 0) + type;
-    auto it = cache.find(key);
+    auto it = cache.find(type);
     if (it != cache.end())
         return *it;
-    // Widgets of the application without a picture of their own carry their number.
-    const QIcon icon = draw(app ? appLook(type) : touchLook(type), QString::number(type));
-    cache.insert(key, icon);
+    // Widgets without a picture of their own carry their number.
+    const QIcon icon = draw(appLook(type), QString::number(type));
+    cache.insert(type, icon);
     return icon;
 }
 
