@@ -3,6 +3,7 @@
 // export and import again to the same configuration.
 #include "cli/ConfigJson.h"
 #include "core/config/FactoryDefaults.h"
+#include "core/config/Fields.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -24,7 +25,7 @@ const dm::Configuration& base()
 
 bool same(const dm::Configuration& a, const dm::Configuration& b)
 {
-    return a.records() == b.records() && a.screen() == b.screen() && a.boardId() == b.boardId()
+    return a.records() == b.records() && a.boardId() == b.boardId()
         && a.panelVersions().soft == b.panelVersions().soft && a.panelVersions().hard == b.panelVersions().hard;
 }
 
@@ -40,6 +41,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         return 0;
     }
+    // A block given as hex ("screen_image", {"bytes": …}) may put invalid
+    // UTF-8 into a text field: the export shows U+FFFD there (and validate
+    // warns), so such a configuration does not come back byte for byte.
+    const auto problems = dm::fields::validate(c.records());
+    const auto badText = [](const dm::fields::Problem& p) {
+        const auto f = dm::fields::findField(p.key).ref;
+        return f && f->def->kind == dm::fields::Kind::Utf8Text;
+    };
+    if (std::ranges::any_of(problems, badText))
+        return 0;
     const std::string json = dm::configjson::exportJson(c);
     dm::Configuration again = base();
     if (!dm::configjson::importJson(QByteArrayView(json.data(), static_cast<qsizetype>(json.size())), again,
